@@ -1,0 +1,58 @@
+// Response handlers of the data-center services, one per row of the
+// handler table. Each takes the answer topic, the parsed answer and, when a
+// caller waits on the row, that caller's tag and slot.
+#pragma once
+
+#include "ttuapp/dbc.h"
+
+extern "C" {
+int32_t s_database_getmodelschema_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getguid_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getregister_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setregister_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setunregister_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getparameter_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setparameter_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delparameter_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getsubscribe_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getrealtime_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_gethistory_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setSOE_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getSOE_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getvT_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getDBinfo_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setchildmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getchildmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delchildmodel_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_set104register_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delete104register_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_get698param_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_set698param_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_paramChange_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_transTxFrm_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setAcqFiles_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getAcqFiles_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delAcqFiles_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setAcqTask_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getAcqTask_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delAcqTask_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setComAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getComAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delComAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setEvtAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getEvtAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delEvtAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setTransAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getTransAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_delTransAcqSchs_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setstatusArray_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getstatusArray_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_setSubEvtRpt_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getRptEvtRpt_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_notifydatareport_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_getStatistics_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+int32_t s_database_filecmd_handler(const char *topic, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot);
+}
