@@ -2,13 +2,29 @@
 // topics, tokens, timestamps, status checks and the handler table's order.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "ttuapp/dbc.h"
 
 namespace {
+
+// True when text has the shape of pattern: '9' stands for any digit, '*' for
+// one or more digits, every other character for itself.
+bool Shaped(const char *text, const char *pattern) {
+  for (; *pattern; ++pattern) {
+    if (*pattern == '9') {
+      if (!isdigit(static_cast<unsigned char>(*text++))) return false;
+    } else if (*pattern == '*') {
+      if (!isdigit(static_cast<unsigned char>(*text))) return false;
+      while (isdigit(static_cast<unsigned char>(*text))) ++text;
+    } else if (*text++ != *pattern) {
+      return false;
+    }
+  }
+  return *text == '\0';
+}
 
 struct MatchCase {
   const char *filter;
@@ -127,7 +143,7 @@ TEST(DbcRequestTopic, CutToBufferSize) {
 TEST(DbcToken, ShapeAndErrors) {
   char token[65];
   ASSERT_EQ(s_generate_message_token(token, sizeof token), 0);
-  EXPECT_TRUE(std::regex_match(token, std::regex("[0-9]+_[0-9]+"))) << token;
+  EXPECT_TRUE(Shaped(token, "*_*")) << token;
   testing::internal::CaptureStdout();
   EXPECT_EQ(s_generate_message_token(token, 0), -1);
   EXPECT_EQ(s_generate_message_token(nullptr, 10), -1);
@@ -138,9 +154,7 @@ TEST(DbcToken, ShapeAndErrors) {
 TEST(DbcTimestamp, Shape) {
   char ts[32];
   ASSERT_EQ(s_generate_timestamp(ts, sizeof ts), 0);
-  EXPECT_TRUE(std::regex_match(
-      ts, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\+0800")))
-      << ts;
+  EXPECT_TRUE(Shaped(ts, "9999-99-99T99:99:99.999+0800")) << ts;
 }
 
 TEST(DbcStatus, OkIgnoringCase) {
