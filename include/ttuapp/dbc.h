@@ -113,6 +113,22 @@ TTU_API void SetSubDatabaseSOE(void);
 
 TTU_API int DBC_get_version(TDbcVersion *version, int timeoutMs);
 
+/* ---- Models ------------------------------------------------------------ */
+
+/* ---- Device registration ----------------------------------------------- */
+
+/* ---- Parameters -------------------------------------------------------- */
+
+/* ---- Real-time data and reports ---------------------------------------- */
+
+/* ---- SOE and history --------------------------------------------------- */
+
+/* ---- Acquisition configuration ----------------------------------------- */
+
+/* ---- Notifications and SOE requests ------------------------------------ */
+
+/* ---- Information, statistics and file commands ------------------------- */
+
 /* ---- Exchange internals, exported for the library's other subsystems ---- */
 
 /* modelDev: two consecutive 64-char texts, model first (ids 13 and 14 only). */

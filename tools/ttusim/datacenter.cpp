@@ -1,0 +1,87 @@
+// The data center (dataCenter) module: its topic grammar and its service
+// tables. Services live in one file per family (datacenter_*.cpp), each with
+// its rows and handlers; adding a service is a row plus a handler there.
+#include "datacenter.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "service_module.h"
+
+namespace ttusim {
+
+namespace {
+
+constexpr const char *kApp = "dataCenter";
+
+bool GetVersion(Context &ctx, const Request &, cJSON *answer) {
+  cJSON_AddStringToObject(answer, "version", ctx.opt.version.c_str());
+  cJSON_AddStringToObject(answer, "Compatible", ctx.opt.compatible.c_str());
+  return true;
+}
+
+constexpr Service kVersionServices[] = {
+    // name       op     request    resp.op  response   handler
+    {"version", "get", "version", "get", "version", GetVersion},
+};
+
+// Every family's rows in lookup order (first match wins, so each family puts
+// rows with "+" words after its exact ones).
+const std::vector<Service> &AllServices() {
+  static const std::vector<Service> all = [] {
+    std::vector<Service> v(std::begin(kVersionServices), std::end(kVersionServices));
+    for (ServiceTable t : {DcModelServices(), DcDeviceServices(), DcParameterServices(),
+                           DcRealtimeServices(), DcSoeServices(), DcAcquisitionServices(),
+                           DcInfoServices()})
+      v.insert(v.end(), t.rows, t.rows + t.count);
+    return v;
+  }();
+  return all;
+}
+
+class DataCenter : public ServiceModule {
+ public:
+  explicit DataCenter(Context &ctx)
+      : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()) {}
+
+  std::vector<std::string> filters() const override {
+    return {"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#"};
+  }
+
+ protected:
+  // APP/dataCenter/JSON/OP/request/WORDS, or in trans mode
+  // USER/TERMINAL/APP/dataCenter/JSON/OP/request/WORDS.
+  bool parse(std::string_view topic, Request *req) const override {
+    std::string_view lv[7], tail;
+    size_t n = SplitTopic(topic, lv, 5, &tail);
+    if (n == 5 && lv[1] == kApp && lv[2] == "JSON" && lv[4] == "request") {
+      req->app = lv[0];
+      req->op = lv[3];
+    } else if (SplitTopic(topic, lv, 7, &tail) == 7 && lv[3] == kApp && lv[4] == "JSON" &&
+               lv[6] == "request") {
+      req->prefix = topic.substr(0, lv[0].size() + lv[1].size() + 2);
+      req->app = lv[2];
+      req->op = lv[5];
+    } else {
+      return false;
+    }
+    req->words = tail;
+    return !req->app.empty();
+  }
+
+  // [USER/TERMINAL/]dataCenter/APP/JSON/OP/response/WORDS
+  bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
+    std::string_view words = s.response ? std::string_view(s.response) : req.words;
+    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/%s/response/%.*s",
+                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
+                     static_cast<int>(req.app.size()), req.app.data(), s.responseOp,
+                     static_cast<int>(words.size()), words.data());
+    return n > 0 && static_cast<size_t>(n) < size;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Module> MakeDataCenter(Context &ctx) { return std::make_unique<DataCenter>(ctx); }
+
+}  // namespace ttusim

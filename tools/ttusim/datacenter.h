@@ -1,0 +1,29 @@
+// The data center's service families. Each family file defines its table
+// function; the data-center module looks services up in all of them.
+#pragma once
+
+#include <cstddef>
+
+#include "module.h"
+
+namespace ttusim {
+
+struct ServiceTable {
+  const Service *rows;
+  size_t count;
+};
+
+template <size_t N>
+constexpr ServiceTable TableOf(const Service (&rows)[N]) {
+  return {rows, N};
+}
+
+ServiceTable DcModelServices();        // models and child models
+ServiceTable DcDeviceServices();       // registration, GUIDs, attached devices, 104 lists
+ServiceTable DcParameterServices();    // parameters and 698 parameters
+ServiceTable DcRealtimeServices();     // reports, real-time reads, subscriptions
+ServiceTable DcSoeServices();          // SOE and history
+ServiceTable DcAcquisitionServices();  // acquisition files, tasks, schemes, frames
+ServiceTable DcInfoServices();         // information, statistics, file commands
+
+}  // namespace ttusim

@@ -1,0 +1,72 @@
+// Event log: time-stamped lines on stdout, written and flushed under one lock
+// so lines from the MQTT and scheduler threads never interleave.
+#include "log.h"
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace ttusim {
+
+namespace {
+
+// "HH:MM:SS.mmm" of the local time.
+void Now(char (&out)[16]) {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  tm t{};
+  localtime_r(&tv.tv_sec, &t);
+  snprintf(out, sizeof out, "%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec,
+           static_cast<int>(tv.tv_usec / 1000));
+}
+
+bool Printable(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+}  // namespace
+
+void Log::traffic(const char *dir, std::string_view topic, std::string_view payload) {
+  if (quiet_) return;
+  char when[16];
+  Now(when);
+  std::lock_guard<std::mutex> g(mu_);
+  fprintf(stdout, "%s %s %.*s ", when, dir, static_cast<int>(topic.size()), topic.data());
+  if (Printable(payload)) {
+    fwrite(payload.data(), 1, payload.size(), stdout);
+  } else {
+    fputs("hex:", stdout);
+    for (unsigned char c : payload) fprintf(stdout, "%02X", c);
+  }
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
+void Log::line(const char *tag, const char *fmt, va_list ap) {
+  char when[16];
+  Now(when);
+  std::lock_guard<std::mutex> g(mu_);
+  fprintf(stdout, "%s %s", when, tag);
+  vfprintf(stdout, fmt, ap);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
+void Log::info(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  line("", fmt, ap);
+  va_end(ap);
+}
+
+void Log::error(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  line("ERROR ", fmt, ap);
+  va_end(ap);
+}
+
+}  // namespace ttusim

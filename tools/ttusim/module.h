@@ -1,0 +1,89 @@
+// What a simulated system app is made of: the module interface, the shared
+// context, and the service table rows that map a request to its handler.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connection.h"
+#include "fault.h"
+#include "log.h"
+#include "options.h"
+#include "scheduler.h"
+#include "store.h"
+
+namespace ttusim {
+
+// Everything modules and their handlers may use; owned by main.
+struct Context {
+  const Options &opt;
+  Log &log;
+  Connection &conn;
+  Scheduler &sched;
+  FaultTable &faults;
+  Store &store;
+};
+
+// One request, split by the module's topic grammar. Views point into the
+// arriving topic and stay valid while the request is handled.
+struct Request {
+  std::string_view topic;    // as received
+  std::string_view prefix;   // "USER/TERMINAL/" in trans mode, else empty
+  std::string_view app;      // the requesting app
+  std::string_view op;       // get, set, action, ...
+  std::string_view words;    // service words after "request/"
+  const cJSON *root = nullptr;  // the parsed payload (an object)
+};
+
+// Fills the answer, which already holds "token" and "timestamp". Returns
+// false to send no answer at all.
+using Handler = bool (*)(Context &ctx, const Request &req, cJSON *answer);
+
+// One row of a module's service table.
+struct Service {
+  const char *name;        // fault and statistics key, e.g. "version"
+  const char *op;          // request operator
+  const char *request;     // request words; a "+" word matches any one word
+  const char *responseOp;  // answer operator
+  const char *response;    // answer words; nullptr: the request's own words
+  Handler handler;
+};
+
+// Request/answer counters of the modules, filled for the "stats" command.
+struct Totals {
+  uint64_t invalid = 0;  // not JSON, no usable token, malformed topic
+  uint64_t unknown = 0;  // no row in the service table
+};
+
+class Module {
+ public:
+  virtual ~Module() = default;
+  // The system app played, e.g. "dataCenter".
+  virtual const char *app() const = 0;
+  // Topic filters to subscribe.
+  virtual std::vector<std::string> filters() const = 0;
+  // True when the message was addressed to this module (answered or not).
+  virtual bool onMessage(std::string_view topic, std::string_view payload) = 0;
+  // Adds {"APP/NAME": {"received": N, "answered": N}} members and totals.
+  virtual void stats(cJSON *services, Totals *totals) const = 0;
+};
+
+std::unique_ptr<Module> MakeDataCenter(Context &ctx);
+
+// Local time as "YYYY-MM-DDTHH:MM:SS.mmm+0800" (the zone suffix is fixed).
+void FormatTimestamp(char (&out)[32]);
+
+// Splits up to max levels off topic into lv; *tail receives what follows the
+// max-th "/" (empty when the topic has no more levels). Returns the count.
+size_t SplitTopic(std::string_view topic, std::string_view *lv, size_t max, std::string_view *tail);
+
+// Service words against a pattern of words where "+" matches any non-empty word.
+bool MatchWords(std::string_view pattern, std::string_view words);
+
+}  // namespace ttusim

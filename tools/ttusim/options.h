@@ -1,0 +1,26 @@
+// Command-line options of ttusim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ttusim {
+
+struct Options {
+  std::string broker = "tcp://localhost:1883";
+  std::string clientId = "ttusim";
+  std::string version = "1.0.0";      // data center's version answer
+  std::string compatible = "1.0";
+  std::string db;                     // empty: state kept in memory
+  std::vector<std::string> faults;    // --fault rules, in order
+  bool quiet = false;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Parses argv; on Error a message has been written to stderr.
+ParseResult ParseOptions(int argc, char **argv, Options *out);
+
+void PrintUsage(FILE *to);
+
+}  // namespace ttusim

@@ -1,0 +1,56 @@
+// The request/answer engine shared by modules whose apps answer requests:
+// looks a request up in the module's service table, builds the envelope,
+// calls the handler, applies the active fault and publishes the answer.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "module.h"
+
+namespace ttusim {
+
+class ServiceModule : public Module {
+ public:
+  ServiceModule(Context &ctx, const char *app, const Service *table, size_t rows);
+
+  const char *app() const override { return app_; }
+  bool onMessage(std::string_view topic, std::string_view payload) override;
+  void stats(cJSON *services, Totals *totals) const override;
+
+ protected:
+  // The app's topic grammar: splits a request topic; false when the topic
+  // is not a request to this app.
+  virtual bool parse(std::string_view topic, Request *req) const = 0;
+  // Writes the answer topic for a request of service s; false when it does not fit.
+  virtual bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const = 0;
+  // True for a request token this app accepts (default: a string).
+  virtual bool validToken(const cJSON *token) const { return cJSON_IsString(token); }
+  // Turns an answer into a negative one (default: "status": text).
+  virtual void setStatus(cJSON *answer, const char *text) const;
+  // A well-formed request for a service the table lacks. Not answered yet;
+  // this is where a negative "status" answer will be sent.
+  virtual void onUnknown(const Request &req);
+
+  Context &ctx_;
+
+ private:
+  struct Counters {
+    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> answered{0};
+  };
+
+  const Service *find(const Request &req) const;
+  void serve(size_t row, const Request &req, const cJSON *token);
+  void send(size_t row, const char *topic, cJSON *answer);
+  void sendLater(size_t row, int ms, const char *topic, cJSON *answer);
+
+  const char *app_;
+  const Service *table_;
+  size_t rows_;
+  std::unique_ptr<Counters[]> counters_;
+  std::atomic<uint64_t> invalid_{0};
+  std::atomic<uint64_t> unknown_{0};
+};
+
+}  // namespace ttusim
