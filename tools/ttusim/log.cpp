@@ -4,8 +4,12 @@
 
 #include <sys/time.h>
 
+#include <cjson/cJSON.h>
+
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace ttusim {
 
@@ -27,6 +31,14 @@ bool Printable(std::string_view s) {
   return true;
 }
 
+// Indented JSON is logged on one line: white space outside strings removed.
+std::string OneLine(std::string_view payload) {
+  std::string text(payload);
+  if (!text.empty() && (text[0] == '{' || text[0] == '[')) cJSON_Minify(&text[0]);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
 }  // namespace
 
 void Log::traffic(const char *dir, std::string_view topic, std::string_view payload) {
@@ -35,6 +47,11 @@ void Log::traffic(const char *dir, std::string_view topic, std::string_view payl
   Now(when);
   std::lock_guard<std::mutex> g(mu_);
   fprintf(stdout, "%s %s %.*s ", when, dir, static_cast<int>(topic.size()), topic.data());
+  std::string flat;
+  if (!Printable(payload) && payload.find('\0') == std::string_view::npos) {
+    flat = OneLine(payload);
+    payload = flat;
+  }
   if (Printable(payload)) {
     fwrite(payload.data(), 1, payload.size(), stdout);
   } else {
