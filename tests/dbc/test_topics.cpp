@@ -193,15 +193,20 @@ TEST(DbcHandlerTable, FiftyRowsFirstMatchWins) {
   int rows = 0;
   while (sCallbackHandlerTable[rows].nId != 0) ++rows;
   EXPECT_EQ(rows, DBC_HANDLER_ROWS);
-  EXPECT_EQ(sCallbackHandlerTable[DBC_HANDLER_ROWS].szTopic, nullptr);
+  const char *endTopic = sCallbackHandlerTable[DBC_HANDLER_ROWS].szTopic;  // packed: copy
+  EXPECT_EQ(endTopic, nullptr);
   // Row order as the ids stand in the table (28 before 27, 13 near the end).
   const int ids[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 15, 16, 17, 18, 19,
                      20, 21, 22, 23, 24, 25, 26, 28, 27, 29, 30, 31, 32, 33, 34, 35, 36,
                      37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 13, 50, 51};
   for (int i = 0; i < DBC_HANDLER_ROWS; ++i) {
-    EXPECT_EQ(sCallbackHandlerTable[i].nId, ids[i]) << "row " << i;
-    EXPECT_NE(sCallbackHandlerTable[i].pfnHandler, nullptr) << "row " << i;
-    EXPECT_EQ(sCallbackHandlerTable[i].pReq, nullptr);
+    const TDbcCallbackItem row = sCallbackHandlerTable[i];  // packed: compare copies
+    const int id = row.nId;
+    const TDbcRespHandler handler = row.pfnHandler;
+    const TDbcReqTag *req = row.pReq;
+    EXPECT_EQ(id, ids[i]) << "row " << i;
+    EXPECT_NE(handler, nullptr) << "row " << i;
+    EXPECT_EQ(req, nullptr);
   }
   EXPECT_EQ(s_get_callback_item_by_id(13), &sCallbackHandlerTable[47]);
   EXPECT_EQ(s_get_callback_item_by_id(14), nullptr);
