@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 #include "dbc/exchange.h"
 #include "osl/fixed_text.h"
@@ -39,9 +41,28 @@ int OnArrived(void *ctx, char *topic, int len, MQTTClient_message *m) {
 
 MQTTClient Handle(const TDbcClient *c) { return static_cast<MQTTClient>(c->hMqtt); }
 
+// Held around each use of the MQTT handle by a publisher and while the handle
+// is destroyed; never held while waiting for an answer, so a notification can
+// be published while an exchange waits under the client lock.
+std::mutex &PublishMutex() {
+  static std::mutex *mu = new std::mutex;
+  return *mu;
+}
+
+// In trans mode other apps' messages carry the user and terminal levels, so
+// the filters for them get two leading "+" levels.
+std::string PeerFilter(const char *filter) {
+  return LoadFlag(g_bUseTrans) ? std::string("+/+/") + filter : std::string(filter);
+}
+
 int SubscribeLocked(const char *filter) {
   Osl_SemLock(sDbcClient.hLock);
-  int rc = MQTTClient_subscribe(Handle(&sDbcClient), filter, 0);
+  int rc;
+  {
+    std::lock_guard<std::mutex> g(PublishMutex());
+    rc = sDbcClient.hMqtt ? MQTTClient_subscribe(Handle(&sDbcClient), PeerFilter(filter).c_str(), 0)
+                          : MQTTCLIENT_DISCONNECTED;
+  }
   Osl_SemUnlock(sDbcClient.hLock);
   return rc;
 }
@@ -64,10 +85,13 @@ void InitClientRecord() {
 void Shutdown() {
   StoreFlag(sDbcClient.nRunState, 0);
   Osl_SemLock(sDbcClient.hLock);
-  MQTTClient h = Handle(&sDbcClient);
-  sDbcClient.hMqtt = nullptr;
-  MQTTClient_disconnect(h, 10000);
-  MQTTClient_destroy(&h);
+  {
+    std::lock_guard<std::mutex> g(PublishMutex());
+    MQTTClient h = Handle(&sDbcClient);
+    sDbcClient.hMqtt = nullptr;
+    MQTTClient_disconnect(h, 10000);
+    MQTTClient_destroy(&h);
+  }
   Osl_SemUnlock(sDbcClient.hLock);
 }
 
@@ -168,7 +192,9 @@ TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
 
 TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
                                  const void *payload, int length, int retained) {
+  std::unique_lock<std::mutex> g(PublishMutex());
   if (!client || LoadFlag(client->nRunState) != 1 || !client->hMqtt) {
+    g.unlock();
     puts("s_DBC_PublishMqttMsg: NOT CONNECTED.");
     return -1;
   }
@@ -192,6 +218,7 @@ TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
     else
       printf("MQTTClient_waitForCompletion: FAIL!!! ");
   }
+  g.unlock();
   if (LoadFlag(g_nDebugLevel) & 1) {
     printf("topic:%s\n", sent);
     printf("message:%.*s\n", length, static_cast<const char *>(payload));
