@@ -26,7 +26,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 # qemu-arm is started plainly: it finds the armhf loader and libraries in
 # their multiarch places. Giving it -L /usr/arm-linux-gnueabihf instead makes
 # threaded programs crash at start.
+# Without qemu-user installed, the plain name makes a missing emulator show
+# up as such when the tests are discovered.
 find_program(TTUAPP_QEMU_ARM qemu-arm)
 if(TTUAPP_QEMU_ARM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TTUAPP_QEMU_ARM})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
 endif()

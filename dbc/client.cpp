@@ -2,10 +2,12 @@
 // task "t_dbcMQTT", the MQTT callbacks and the publish primitive.
 #include <MQTTClient.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -25,7 +27,9 @@ TTU_API int g_nDebugLevel = 0;
 TTU_API int g_bDBC_Exit_request = 0;
 TTU_API int g_bSetSoeSubReq = 0;
 TTU_API int g_bSetSoeSub = 0;
-TTU_API TDbcClient sDbcClient;
+// Aligned so that nRunState (at a multiple of 4 within the record) is
+// aligned too and can be written atomically.
+alignas(8) TTU_API TDbcClient sDbcClient;
 
 }  // extern "C"
 
@@ -33,6 +37,11 @@ namespace {
 
 int LoadFlag(const int &flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE); }
 void StoreFlag(int &flag, int value) { __atomic_store_n(&flag, value, __ATOMIC_RELEASE); }
+
+// The running state shared by the task, the receive thread and the callers,
+// mirrored into sDbcClient.nRunState for apps that read it there.
+std::atomic<int> g_runState{0};
+static_assert(offsetof(TDbcClient, nRunState) % sizeof(int) == 0, "nRunState is aligned");
 
 // Paho's callback types, forwarding to the exported C callbacks.
 int OnArrived(void *ctx, char *topic, int len, MQTTClient_message *m) {
@@ -77,13 +86,13 @@ void InitClientRecord() {
   sDbcClient.pfnMsgArrived = msgarrvd;
   sDbcClient.pfnDelivered = delivered;
   sDbcClient.hLock = lock ? lock : Osl_SemBCreate(1);
-  StoreFlag(sDbcClient.nRunState, 0);
+  ttu::dbc::SetRunState(0);
 }
 
 // Ends the task: new exchanges fail at once, then the handle is disconnected
 // and destroyed under the client lock so that no publish is using it.
 void Shutdown() {
-  StoreFlag(sDbcClient.nRunState, 0);
+  ttu::dbc::SetRunState(0);
   Osl_SemLock(sDbcClient.hLock);
   {
     std::lock_guard<std::mutex> g(PublishMutex());
@@ -96,6 +105,18 @@ void Shutdown() {
 }
 
 }  // namespace
+
+namespace ttu::dbc {
+
+int RunState() { return g_runState.load(std::memory_order_acquire); }
+
+void SetRunState(int state) {
+  g_runState.store(state, std::memory_order_release);
+  int *mirror = &sDbcClient.nRunState;  // aligned: see the definition of sDbcClient
+  __atomic_store_n(mirror, state, __ATOMIC_RELAXED);
+}
+
+}  // namespace ttu::dbc
 
 extern "C" {
 
@@ -126,7 +147,7 @@ TTU_API void *sThread_dbc_mqtt(void *) {
     rc = MQTTClient_connect(h, &opts);
     if (rc != MQTTCLIENT_SUCCESS) {
       printf("DBC Failed to connect, return code %d\n", rc);
-      StoreFlag(sDbcClient.nRunState, 0);
+      ttu::dbc::SetRunState(0);
     } else {
       printf("mqtt connect to %s success. \n", sDbcClient.szServerUri);
       char filter[128];
@@ -135,10 +156,10 @@ TTU_API void *sThread_dbc_mqtt(void *) {
       MQTTClient_subscribe(h, filter, 0);
       if (LoadFlag(g_bSetSoeSubReq)) SubDatabaseSOETitle();
       SubNotifyParamChangeTitle();
-      StoreFlag(sDbcClient.nRunState, 1);
+      ttu::dbc::SetRunState(1);
     }
     puts("MQTT Enter loop.");
-    while (LoadFlag(sDbcClient.nRunState) == 1) {
+    while (ttu::dbc::RunState() == 1) {
       Osl_Delay(200);
       if (LoadFlag(g_bDBC_Exit_request)) {
         StoreFlag(g_bDBC_Exit_request, 0);
@@ -151,7 +172,7 @@ TTU_API void *sThread_dbc_mqtt(void *) {
 }
 
 TTU_API void connlost(void *, char *cause) {
-  StoreFlag(sDbcClient.nRunState, 0);
+  ttu::dbc::SetRunState(0);
   printf("\nConnection lost\n");
   printf("     cause: %s\n", cause ? cause : "(null)");
 }
@@ -193,7 +214,8 @@ TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
 TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
                                  const void *payload, int length, int retained) {
   std::unique_lock<std::mutex> g(PublishMutex());
-  if (!client || LoadFlag(client->nRunState) != 1 || !client->hMqtt) {
+  const int state = client == &sDbcClient ? ttu::dbc::RunState() : client ? client->nRunState : 0;
+  if (!client || state != 1 || !client->hMqtt) {
     g.unlock();
     puts("s_DBC_PublishMqttMsg: NOT CONNECTED.");
     return -1;
@@ -287,7 +309,7 @@ TTU_API int DBC_SetGlobalTimeout(int milliseconds) {
 
 TTU_API int DBC_GetGlobalTimeout(void) { return g_nGlobalTimout; }
 
-TTU_API int DBC_get_runningstate(void) { return LoadFlag(sDbcClient.nRunState); }
+TTU_API int DBC_get_runningstate(void) { return ttu::dbc::RunState(); }
 
 TTU_API void DBC_disconnect(void) { StoreFlag(g_bDBC_Exit_request, 1); }
 

@@ -93,7 +93,7 @@ void DispatchToTable(const char *topic, cJSON *root) {
 
 int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &build) {
   TDbcClient *client = &sDbcClient;
-  if (__atomic_load_n(&client->nRunState, __ATOMIC_ACQUIRE) == 0) return -1;
+  if (RunState() == 0) return -1;
 
   char topic[256];
   char token[65];

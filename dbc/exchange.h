@@ -27,6 +27,10 @@ int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &buil
 // Attaches a caller with the token its answer must carry.
 void Attach(int id, TDbcReqTag *tag, TDbcRespSlot *slot, int param, void *out, const char *token);
 
+// The client's running state (1 while connected), safe from any thread.
+int RunState();
+void SetRunState(int state);
+
 // Hands an arriving message to the rows of the handler table (dispatch step 6).
 void DispatchToTable(const char *topic, cJSON *root);
 

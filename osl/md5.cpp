@@ -39,8 +39,11 @@ void StoreLE(unsigned char *p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// One 64-byte block through the four rounds.
-void Transform(uint32_t state[4], const unsigned char block[64]) {
+// One 64-byte block through the four rounds. The context is packed, so its
+// state words are copied in and out rather than used through a pointer.
+void Transform(MD5_CTX *ctx, const unsigned char block[64]) {
+  uint32_t state[4];
+  std::memcpy(state, &ctx->state, sizeof state);
   uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = LoadLE(block + 4 * i);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
@@ -64,6 +67,7 @@ void Transform(uint32_t state[4], const unsigned char block[64]) {
   state[1] += b;
   state[2] += c;
   state[3] += d;
+  std::memcpy(&ctx->state, state, sizeof state);
 }
 
 }  // namespace
@@ -89,8 +93,8 @@ void my_md5_update(MD5_CTX *ctx, const unsigned char *data, unsigned int length)
   unsigned int i = 0;
   if (length >= room) {
     std::memcpy(ctx->buffer + index, data, room);
-    Transform(ctx->state, ctx->buffer);
-    for (i = room; i + 63 < length; i += 64) Transform(ctx->state, data + i);
+    Transform(ctx, ctx->buffer);
+    for (i = room; i + 63 < length; i += 64) Transform(ctx, data + i);
     index = 0;
   }
   if (length > i) std::memcpy(ctx->buffer + index, data + i, length - i);

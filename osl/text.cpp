@@ -26,7 +26,10 @@ void CopyBounded(char *dest, size_t size, const char *text) {
 }
 
 // Leading decimal digits of a token (with optional sign), 0 when none.
-long DecimalPrefix(const char *token) { return token ? std::strtol(token, nullptr, 10) : 0; }
+// 64-bit on every target, so a long field is cut the same way on 32-bit ARM.
+long long DecimalPrefix(const char *token) {
+  return token ? std::strtoll(token, nullptr, 10) : 0;
+}
 
 }  // namespace
 

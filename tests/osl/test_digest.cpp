@@ -208,3 +208,16 @@ TEST(Base64Test, RoundTripOfEveryLengthAndByte) {
 }
 
 }  // namespace
+
+// The context is a packed record: it may sit at any address inside a caller's
+// buffer (on 32-bit ARM a word access through a misaligned pointer faults).
+TEST(DigestTest, ContextAtOddAddress) {
+  alignas(8) unsigned char raw[sizeof(MD5_CTX) + 1];
+  MD5_CTX *ctx = reinterpret_cast<MD5_CTX *>(raw + 1);
+  unsigned char digest[16], expected[16];
+  my_md5_init(ctx);
+  my_md5_update(ctx, reinterpret_cast<const unsigned char *>("abc"), 3);
+  my_md5_final(digest, ctx);
+  my_md5_string("abc", expected);
+  EXPECT_EQ(0, memcmp(digest, expected, 16));
+}

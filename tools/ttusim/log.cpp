@@ -22,7 +22,7 @@ void Now(char (&out)[16]) {
   tm t{};
   localtime_r(&tv.tv_sec, &t);
   snprintf(out, sizeof out, "%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec,
-           static_cast<int>(tv.tv_usec / 1000));
+           static_cast<int>(tv.tv_usec / 1000 % 1000));
 }
 
 bool Printable(std::string_view s) {
