@@ -157,6 +157,9 @@ TTU_API void *sThread_dbc_mqtt(void *) {
       if (LoadFlag(g_bSetSoeSubReq)) SubDatabaseSOETitle();
       SubNotifyParamChangeTitle();
       ttu::dbc::SetRunState(1);
+      // A receiving-mode request made while this connection was being set up
+      // saw the client not connected yet: subscribe for it now.
+      if (LoadFlag(g_bSetSoeSubReq) && !LoadFlag(g_bSetSoeSub)) SubDatabaseSOETitle();
     }
     puts("MQTT Enter loop.");
     while (ttu::dbc::RunState() == 1) {

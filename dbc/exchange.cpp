@@ -93,7 +93,11 @@ void DispatchToTable(const char *topic, cJSON *root) {
 
 int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &build) {
   TDbcClient *client = &sDbcClient;
+  ExchangeOutcome ignored;
+  ExchangeOutcome &outcome = spec.outcome ? *spec.outcome : ignored;
+  outcome = ExchangeOutcome::NotConnected;
   if (RunState() == 0) return -1;
+  outcome = ExchangeOutcome::NotBuilt;
 
   char topic[256];
   char token[65];
@@ -118,6 +122,10 @@ int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &buil
       int code = -1;
       s_wait_callback_respone(spec.id, &slot, token, wait, &code);
       if (sent == 0) result = wait > 0 ? code : 0;
+      outcome = sent != 0      ? ExchangeOutcome::PublishFailed
+                : result == 0  ? ExchangeOutcome::Accepted
+                : result == -2 ? ExchangeOutcome::NoAnswer
+                               : ExchangeOutcome::Refused;
       Osl_SemUnlock(client->hLock);
     }
   }

@@ -12,12 +12,30 @@ namespace ttu::dbc {
 // Builds the printed JSON request (allocated with the JSON library's allocator).
 using BodyBuilder = std::function<char *(const char *token, const char *timestamp)>;
 
+// How an exchange ended, for callers that must tell a refusal from a
+// transport failure (both may give -1).
+enum class ExchangeOutcome {
+  Accepted,       // 0: the answer was accepted (or, time-out <= 0, the request was published)
+  NotConnected,   // -1: client not connected, nothing published
+  NotBuilt,       // -1: topic, token, timestamp or body could not be made
+  PublishFailed,  // -1: the publish failed
+  Refused,        // -1: an answer arrived and the handler did not accept it
+  NoAnswer,       // -2: no answer within the time-out
+};
+
+// True for the outcomes after which the same request may succeed later.
+inline bool IsTransportFailure(ExchangeOutcome o) {
+  return o == ExchangeOutcome::NotConnected || o == ExchangeOutcome::PublishFailed ||
+         o == ExchangeOutcome::NoAnswer;
+}
+
 struct ExchangeSpec {
   int id;                          // service id
   const char *callName;            // for the error line "[%s] <callName>() error!\n"
   int param = 0;                   // the tag's nParam
   void *out = nullptr;             // the caller's output record
   const char *modelDev = nullptr;  // model/device pair for ids 13 and 14
+  ExchangeOutcome *outcome = nullptr;  // when set, receives how the exchange ended
 };
 
 // One whole exchange; returns 0, -1 or -2 and prints the call's error line on

@@ -44,8 +44,12 @@ class DataCenter : public ServiceModule {
   explicit DataCenter(Context &ctx)
       : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()) {}
 
+  // Requests to the data center, and the change reports apps broadcast
+  // (which it forwards to value-event subscribers).
   std::vector<std::string> filters() const override {
-    return {"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#"};
+    return {"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#",
+            "+/Broadcast/JSON/report/notification/#",
+            "+/+/+/Broadcast/JSON/report/notification/#"};
   }
 
  protected:
@@ -63,9 +67,24 @@ class DataCenter : public ServiceModule {
       req->app = lv[2];
       req->op = lv[5];
     } else {
-      return false;
+      return parseBroadcast(topic, req);
     }
     req->words = tail;
+    return !req->app.empty();
+  }
+
+  // [USER/TERMINAL/]APP/Broadcast/JSON/report/notification/MODEL/DEV: a
+  // request of operator "report" with the words "notification/MODEL/DEV".
+  static bool parseBroadcast(std::string_view topic, Request *req) {
+    std::string_view lv[7], tail;
+    size_t n = SplitTopic(topic, lv, 7, &tail);
+    size_t at = n >= 5 && lv[1] == "Broadcast" ? 0 : n == 7 && lv[3] == "Broadcast" ? 2 : 7;
+    if (at == 7 || lv[at + 2] != "JSON" || lv[at + 3] != "report" || lv[at + 4] != "notification")
+      return false;
+    if (at == 2) req->prefix = topic.substr(0, lv[0].size() + lv[1].size() + 2);
+    req->app = lv[at];
+    req->op = lv[at + 3];
+    req->words = topic.substr(static_cast<size_t>(lv[at + 4].data() - topic.data()));
     return !req->app.empty();
   }
 

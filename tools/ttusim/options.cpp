@@ -11,7 +11,10 @@ void PrintUsage(FILE *to) {
   fputs(
       "Usage: ttusim [OPTION]...\n"
       "Plays the terminal's system apps on an MQTT broker so that an app can be\n"
-      "developed and tested on a PC. Served now: the data center (dataCenter).\n"
+      "developed and tested on a PC. Served now: the data center (dataCenter),\n"
+      "the OS management service (OS-system: register, unRegister, keep-alive\n"
+      "probes) and the device service (esdk: deviceInfo, answered in the\n"
+      "canonical order esdk/APP/JSON/get/response/deviceInfo).\n"
       "\n"
       "Options:\n"
       "  --broker URI       broker address (default tcp://localhost:1883)\n"
@@ -20,6 +23,11 @@ void PrintUsage(FILE *to) {
       "  --compatible TEXT  data center version answer, \"Compatible\" (default 1.0)\n"
       "  --db FILE          SQLite file for the services' state (default: in memory)\n"
       "  --fault RULE       inject a fault; repeatable (see below)\n"
+      "  --listen FILTER    also subscribe FILTER, for responder rules; repeatable\n"
+      "  --sandbox DIR      directory of the data center's file commands and the\n"
+      "                     disk figures of its information answer (default: none)\n"
+      "  --load DxP         preload D devices loadDev1..loadDevD (model loadModel)\n"
+      "                     with P real-time points p1..pP each, for benchmarks\n"
       "  --quiet            do not log every message (RX/TX lines)\n"
       "  --help             show this text and exit\n"
       "\n"
@@ -45,17 +53,55 @@ void PrintUsage(FILE *to) {
       "                                               printed compactly) on T\n"
       "  {\"cmd\":\"stats\"}   ack carries \"services\" {\"APP/WORD\":{\"received\":N,\n"
       "                    \"answered\":N}}, \"invalid\", \"unknown\" and \"faults\"\n"
+      "  {\"cmd\":\"publish\",\"topic\":T,\"hex\":H}   publish the bytes H (hex digits) on T\n"
+      "  {\"cmd\":\"keepalive\",\"app\":A[,\"token\":N][,\"prefix\":\"USER/TERMINAL\"]}\n"
+      "                 OS-system probes A (the ack carries the token); answers on\n"
+      "                 [USER/TERMINAL/]A/OS-system/JSON/response/keepAlive are recorded\n"
+      "  {\"cmd\":\"keepalives\"}   ack carries \"probes\" {A:{\"sent\",\"answered\",\n"
+      "                 \"unmatched\",\"answers\":[the latest 16]}}\n"
+      "  {\"cmd\":\"respond\",\"topic\":F[,\"json\":{..}|\"axdr\":HEX|\"raw\":TEXT|\"drop\":true]\n"
+      "   [,\"token\":X][,\"delay\":MS][,\"count\":N][,\"answerTopic\":T][,\"prefixLevels\":K]\n"
+      "   [,\"echo\":true]}  answer requests on filter F, before any module does:\n"
+      "                 JSON is token, timestamp, the \"json\" members (and the\n"
+      "                 request's \"body\" with echo); A-XDR gets the token in bytes\n"
+      "                 1-2; \"token\":null answers without one. The answer topic is\n"
+      "                 the request's with source and destination exchanged and\n"
+      "                 \"response\" for \"request\" (operator-first requests become\n"
+      "                 DST/SRC/JSON/OP/response/..), after K levels kept as they are\n"
+      "  {\"cmd\":\"unrespond\"[,\"topic\":F]}   remove the rule for F, or all rules\n"
+      "  {\"cmd\":\"notify\",\"kind\":K,\"model\":M,\"dev\":D[,\"from\":APP][,\"type\":T]\n"
+      "   [,\"body\":B][,\"prefix\":\"USER/TERMINAL\"][,\"token\":X]}  publish a notification\n"
+      "                 as APP (default dataCenter) would: K parameter, parameter_read,\n"
+      "                 parameter_write or control, on [prefix/]APP/notify/event/*/K/M/D\n"
+      "                 with token, timestamp[, type] and body (default []); the ack\n"
+      "                 carries \"topic\" and \"token\"\n"
+      "  {\"cmd\":\"soe\",\"body\":[..][,\"SourType\":S][,\"from\":APP][,\"prefix\":..]\n"
+      "   [,\"token\":X]}  publish an SOE request on [prefix/]APP/set/request/database/SOE\n"
+      "                 (SourType default \"104\")\n"
+      "  {\"cmd\":\"meter\",\"addr\":A[,\"answer\":FRAME|null]}  the meter at A (\"*\" every\n"
+      "                 meter) answers transparent frames with FRAME, or echoes them\n"
+      "                 (null); the ack's \"last\" is the last frame A received\n"
       "\n"
       "Requests are taken on APP/dataCenter/JSON/OP/request/WORD and, in trans\n"
       "mode, USER/TERMINAL/APP/dataCenter/JSON/OP/request/WORD; answers go to\n"
       "[USER/TERMINAL/]dataCenter/APP/JSON/OP/response/WORD with the request's token.\n"
+      "Real-time reads answer the values of the active reports; a non-zero \"mask\"\n"
+      "picks the point members sent (1 val, 2 quality, 4 timestamp; \"name\"\n"
+      "always). Change reports broadcast on APP/Broadcast/JSON/report/notification/\n"
+      "MODEL/DEV go to every app whose value-event subscription names the device\n"
+      "(and the point, unless it names none), on dataCenter/APP/<sub_topic>.\n"
+      "File commands (GET_LIST, REMOVE, RENAME) work inside --sandbox only: a\n"
+      "\"..\" level, an absolute path elsewhere or a link leading out is refused.\n"
+      "The information answer gives run time (s), memory (kB), free space of the\n"
+      "sandbox (kB), its bytes, and per directory of the sandbox (an app) its bytes.\n"
       "ttusim prints \"ttusim ready\" once subscribed, reconnects when the broker\n"
       "goes away, and stops cleanly on SIGINT or SIGTERM (exit status 0).\n",
       to);
 }
 
 ParseResult ParseOptions(int argc, char **argv, Options *out) {
-  enum { kBroker = 1, kId, kVersion, kCompatible, kDb, kFault, kQuiet, kHelp };
+  enum { kBroker = 1, kId, kVersion, kCompatible, kDb, kFault, kQuiet, kHelp, kLoad, kListen,
+         kSandbox };
   static const option kLong[] = {
       {"broker", required_argument, nullptr, kBroker},
       {"id", required_argument, nullptr, kId},
@@ -63,7 +109,10 @@ ParseResult ParseOptions(int argc, char **argv, Options *out) {
       {"compatible", required_argument, nullptr, kCompatible},
       {"db", required_argument, nullptr, kDb},
       {"fault", required_argument, nullptr, kFault},
+      {"listen", required_argument, nullptr, kListen},
+      {"sandbox", required_argument, nullptr, kSandbox},
       {"quiet", no_argument, nullptr, kQuiet},
+      {"load", required_argument, nullptr, kLoad},
       {"help", no_argument, nullptr, kHelp},
       {nullptr, 0, nullptr, 0},
   };
@@ -79,7 +128,19 @@ ParseResult ParseOptions(int argc, char **argv, Options *out) {
       case kCompatible: out->compatible = optarg; break;
       case kDb: out->db = optarg; break;
       case kFault: out->faults.emplace_back(optarg); break;
+      case kListen: out->listen.emplace_back(optarg); break;
+      case kSandbox: out->sandbox = optarg; break;
       case kQuiet: out->quiet = true; break;
+      case kLoad: {
+        char x = 0, extra = 0;
+        if (sscanf(optarg, "%d%c%d%c", &out->loadDevices, &x, &out->loadPoints, &extra) != 3 ||
+            x != 'x' || out->loadDevices < 1 || out->loadPoints < 1 ||
+            out->loadDevices > 100000 || out->loadPoints > 100000) {
+          fprintf(stderr, "ttusim: --load wants DEVICESxPOINTS, e.g. 2x512\n");
+          return ParseResult::Error;
+        }
+        break;
+      }
       case kHelp: return ParseResult::Help;
       default: PrintUsage(stderr); return ParseResult::Error;
     }

@@ -13,6 +13,10 @@ struct Options {
   std::string compatible = "1.0";
   std::string db;                     // empty: state kept in memory
   std::vector<std::string> faults;    // --fault rules, in order
+  std::string sandbox;                // --sandbox: directory of the file commands
+  std::vector<std::string> listen;    // --listen: extra filters for responder rules
+  int loadDevices = 0;                // --load: devices "loadDev1".. with points "p1"..
+  int loadPoints = 0;
   bool quiet = false;
 };
 

@@ -1,0 +1,270 @@
+// Measures how fast SOE records raised by a producer thread reach ttusim
+// through the forwarding task "t_saveSoe" (one exchange per record), next to
+// the rate of a raw Paho request/response round trip of the same size
+// through the same private broker, in the same run.
+#include <MQTTClient.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "broker.h"
+#include "dbc/realtime.h"
+#include "ttuapp/dbc.h"
+#include "ttuapp/hdb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+MQTTClient Connect(const std::string &address, const char *id, void *ctx,
+                   MQTTClient_messageArrived *cb) {
+  MQTTClient c = nullptr;
+  MQTTClient_create(&c, address.c_str(), id, MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+  MQTTClient_setCallbacks(c, ctx, nullptr, cb, nullptr);
+  MQTTClient_connectOptions o = MQTTClient_connectOptions_initializer;
+  o.keepAliveInterval = 20;
+  o.cleansession = 1;
+  if (MQTTClient_connect(c, &o) != MQTTCLIENT_SUCCESS) {
+    fprintf(stderr, "raw client %s cannot connect\n", id);
+    exit(1);
+  }
+  return c;
+}
+
+void Publish(MQTTClient c, const char *topic, const std::string &payload) {
+  MQTTClient_message m = MQTTClient_message_initializer;
+  m.payload = const_cast<char *>(payload.data());
+  m.payloadlen = static_cast<int>(payload.size());
+  MQTTClient_deliveryToken dt;
+  MQTTClient_publishMessage(c, topic, &m, &dt);
+}
+
+// A raw requester: one client that publishes a request and waits until its
+// own subscription has received the answer.
+class RawRequester {
+ public:
+  RawRequester(const std::string &address, const char *id, std::string requestTopic,
+               const char *responseTopic)
+      : request_(std::move(requestTopic)) {
+    client_ = Connect(address, id, this, &RawRequester::Arrived);
+    MQTTClient_subscribe(client_, responseTopic, 0);
+  }
+  ~RawRequester() {
+    MQTTClient_disconnect(client_, 100);
+    MQTTClient_destroy(&client_);
+  }
+  bool RoundTrip(const std::string &payload) {
+    std::unique_lock<std::mutex> g(mu_);
+    const long n = count_;
+    g.unlock();
+    Publish(client_, request_.c_str(), payload);
+    g.lock();
+    return cv_.wait_for(g, std::chrono::seconds(2), [&] { return count_ > n; });
+  }
+
+ private:
+  static int Arrived(void *ctx, char *topic, int, MQTTClient_message *m) {
+    auto *self = static_cast<RawRequester *>(ctx);
+    MQTTClient_freeMessage(&m);
+    MQTTClient_free(topic);
+    {
+      std::lock_guard<std::mutex> g(self->mu_);
+      ++self->count_;
+    }
+    self->cv_.notify_one();
+    return 1;
+  }
+  MQTTClient client_ = nullptr;
+  std::string request_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  long count_ = 0;
+};
+
+// Echoes every request on the response topic.
+class Echo {
+ public:
+  explicit Echo(const std::string &address) {
+    client_ = Connect(address, "bench-responder", this, &Echo::OnRequest);
+    MQTTClient_subscribe(client_, "bench/request", 0);
+  }
+  ~Echo() {
+    MQTTClient_disconnect(client_, 100);
+    MQTTClient_destroy(&client_);
+  }
+
+ private:
+  static int OnRequest(void *ctx, char *topic, int, MQTTClient_message *m) {
+    auto *self = static_cast<Echo *>(ctx);
+    std::string payload(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
+    MQTTClient_freeMessage(&m);
+    MQTTClient_free(topic);
+    Publish(self->client_, "bench/response", payload);
+    return 1;
+  }
+  MQTTClient client_ = nullptr;
+};
+
+TSoe Record(int i) {
+  TSoe s;
+  memset(&s, 0, sizeof s);
+  s.kind = SOE_KIND_DI_EVT;
+  Osl_Get_Real_Clock(&s.clock);
+  snprintf(s.dev, sizeof s.dev, "bench_%d", i % 8);
+  snprintf(s.name, sizeof s.name, "yx%d", i);
+  s.value = static_cast<uint8_t>(i & 1);
+  return s;
+}
+
+// True once the forwarding task has had every record answered: it marks a
+// record read only after its exchange, so the ZXDB reader then has nothing
+// unread. (Polled, so that no extra subscriber of the answers adds work to
+// the broker in the measured path.)
+bool WaitForwarded(std::chrono::seconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_DI_EVT) > 0) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  return true;
+}
+
+// Bursts of `burst` records raised at once by a producer thread; the clock
+// runs from the first record of a burst until ttusim has answered its last.
+double BurstRate(int rounds, int burst) {
+  double total = 0;
+  int raised = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto t0 = Clock::now();
+    std::thread producer([&] {
+      for (int i = 0; i < burst; ++i) {
+        TSoe s = Record(raised + i);
+        RTDB_SOE_AddSoeItem(&s);
+      }
+    });
+    producer.join();
+    if (!WaitForwarded(std::chrono::seconds(30))) return -1;
+    total += Seconds(Clock::now() - t0);
+    raised += burst;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the task goes idle between bursts
+  }
+  return raised / total;
+}
+
+// A producer that keeps raising records, never letting more than `window`
+// wait, until `count` have been answered.
+double SteadyRate(int count, int window) {
+  const auto t0 = Clock::now();
+  std::thread producer([&] {
+    for (int i = 0; i < count;) {
+      if (RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_DI_EVT) >= window) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        continue;
+      }
+      TSoe s = Record(i++);
+      RTDB_SOE_AddSoeItem(&s);
+    }
+  });
+  producer.join();
+  if (!WaitForwarded(std::chrono::seconds(60))) return -1;
+  return count / Seconds(Clock::now() - t0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int rounds = argc > 1 ? atoi(argv[1]) : 20;
+  const int burst = 100;  // fewer than the 127 records a DI_EVT queue keeps
+  ttutest::Broker broker;
+  ttutest::Process sim;
+  ttutest::StartSim(sim, broker, {"--quiet"});
+  Echo echo(broker.address());
+  RawRequester raw(broker.address(), "bench-requester", "bench/request", "bench/response");
+  // The same request sent raw to ttusim's SOE store: the floor of any
+  // client's SOE exchange against ttusim.
+  RawRequester rawSim(broker.address(), "bench-sim-requester",
+                      "benchRaw/dataCenter/JSON/set/request/SOE",
+                      "dataCenter/benchRaw/JSON/set/response/SOE");
+
+  // The task prints a line per record; keep the console for the results.
+  fflush(stdout);
+  const int console = dup(1);
+  const int devnull = open("/dev/null", O_WRONLY);
+  dup2(devnull, 1);
+
+  TDbcInitParam p;
+  memset(&p, 0, sizeof p);
+  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
+  snprintf(p.szAppName, sizeof p.szAppName, "benchSoe");
+  DBC_mqtt_init(&p);
+  for (int i = 0; i < 1000 && DBC_get_runningstate() != 1; ++i) Osl_Delay(1);
+  if (DBC_get_runningstate() != 1 || RDB_SOE_Init(0) != 1) {
+    dup2(console, 1);
+    fprintf(stderr, "data-center client or SOE database did not start\n");
+    return 1;
+  }
+
+  // The raw round trip carries a request of the size a queued record has.
+  TSoe sample = Record(12345);
+  char *body = s_make_set_DISOE_json_string(&sample, "1700000000_1234567890",
+                                            "2024-01-02T03:04:05.678+0800");
+  const std::string payload = body;
+  cJSON_free(body);
+
+  int failures = 0;
+  for (int w = 0; w < 100; ++w) failures += raw.RoundTrip(payload) ? 0 : 1;  // warm-up
+  if (BurstRate(2, burst) < 0) ++failures;
+
+  std::vector<double> rawRates, simRates, burstRates, steadyRates;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < burst; ++i) failures += raw.RoundTrip(payload) ? 0 : 1;
+    rawRates.push_back(burst / Seconds(Clock::now() - t0));
+    t0 = Clock::now();
+    for (int i = 0; i < burst; ++i) failures += rawSim.RoundTrip(payload) ? 0 : 1;
+    simRates.push_back(burst / Seconds(Clock::now() - t0));
+    const double b = BurstRate(1, burst);
+    const double s = SteadyRate(burst, 64);
+    if (b < 0 || s < 0) ++failures;
+    burstRates.push_back(b);
+    steadyRates.push_back(s);
+  }
+
+  fflush(stdout);
+  dup2(console, 1);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double rawRate = median(rawRates), simRate = median(simRates),
+               burstRate = median(burstRates), steadyRate = median(steadyRates);
+  printf("SOE forwarding benchmark, %d rounds of %d records, broker %s, request %zu bytes\n",
+         rounds, burst, broker.address().c_str(), payload.size());
+  printf("%-44s %8.0f /s  (%6.1f us each)\n", "raw Paho request/response", rawRate, 1e6 / rawRate);
+  printf("%-44s %8.0f /s  (%6.1f us each)\n", "raw Paho request to ttusim's SOE store", simRate,
+         1e6 / simRate);
+  printf("%-44s %8.0f /s  (%6.1f us each)\n", "t_saveSoe, bursts of 100 records", burstRate,
+         1e6 / burstRate);
+  printf("%-44s %8.0f /s  (%6.1f us each)\n", "t_saveSoe, steady producer (<= 64 waiting)",
+         steadyRate, 1e6 / steadyRate);
+  const double worst = rawRate / std::min(burstRate, steadyRate);
+  printf("factor raw/forwarding = %.2f bursts, %.2f steady (target <= 1.50: %s)\n",
+         rawRate / burstRate, rawRate / steadyRate, worst <= 1.5 ? "met" : "missed");
+  printf("failures: %d\n", failures);
+  DBC_disconnect();
+  for (int i = 0; i < 300 && DBC_get_runningstate() == 1; ++i) Osl_Delay(1);
+  return failures == 0 ? 0 : 1;
+}

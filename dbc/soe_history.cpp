@@ -1,0 +1,418 @@
+// SOE and history: storing SOE records in the data center (from the app's
+// records or from the SOE queues), the four SOE queries and the three
+// history queries, with their answer handlers.
+#include <cstdio>
+#include <cstring>
+
+#include "dbc/handlers.h"
+#include "dbc/realtime.h"
+
+namespace ttu::dbc::rt {
+namespace {
+
+constexpr int kHistoryId = 17;
+constexpr int kSetSoeId = 18;
+constexpr int kGetSoeId = 19;
+constexpr int kQueuedSoeTimeoutMs = 1000;
+
+std::string ClockText(const OslClock &clock) {
+  OslClock c;
+  memcpy(&c, &clock, sizeof c);
+  char text[40];
+  snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+0800", c.year, c.month, c.day,
+           c.hour, c.minute, c.second, c.millisecond);
+  return text;
+}
+
+// The model of a device name: its text before the first "_".
+std::string ModelOf(const char (&dev)[64]) {
+  std::string name = Field(dev);
+  return name.substr(0, name.find('_'));
+}
+
+void AddNames(cJSON *array, const char (*names)[64], int count) {
+  for (int i = 0; i < count; ++i)
+    cJSON_AddItemToArray(array, cJSON_CreateString(Field(names[i]).c_str()));
+}
+
+// The common part of the two app-record stores: "ppeDataType" and "body".
+template <typename Record>
+cJSON *SoeSetEnvelope(const Record &soe, const char *token, const char *timestamp,
+                      cJSON **body) {
+  cJSON *root = Envelope(token, timestamp);
+  if (!root) return nullptr;
+  AddField(root, "ppeDataType", soe.szPpeDataType);
+  *body = cJSON_AddObjectToObject(root, "body");
+  return root;
+}
+
+template <typename Record>
+void AddSoeTimes(cJSON *body, const Record &soe) {
+  AddField(body, "event", soe.szEvent);
+  AddField(body, "status", soe.szStatus);
+  AddField(body, "timestamp", soe.szTimestamp);
+  AddField(body, "endtimestamp", soe.szEndTimestamp);
+  AddField(body, "occurnum", soe.szOccurNum);
+  AddField(body, "occursource", soe.szOccurSource);
+}
+
+// A queued record: DI_EVT sends "extdata": [], ACTION its used extra values.
+char *QueuedSoeBody(const TSoe *soe, const char *token, const char *timestamp, bool action) {
+  if (!soe) return nullptr;
+  cJSON *root = Envelope(token, timestamp);
+  if (!root) return nullptr;
+  cJSON_AddStringToObject(root, "SourType", "104");
+  cJSON *body = cJSON_AddArrayToObject(root, "body");
+  cJSON *e = cJSON_CreateObject();
+  cJSON_AddItemToArray(body, e);
+  cJSON_AddStringToObject(e, "model", ModelOf(soe->dev).c_str());
+  AddField(e, "dev", soe->dev);
+  AddField(e, "event", soe->name);
+  char status[8];
+  snprintf(status, sizeof status, "%d", soe->value);
+  cJSON_AddStringToObject(e, "status", status);
+  const std::string when = ClockText(soe->clock);
+  for (const char *member :
+       {"timestamp", "timestartgather", "timeendgather", "starttimestamp", "endtimestamp"})
+    cJSON_AddStringToObject(e, member, when.c_str());
+  cJSON_AddStringToObject(e, "HappenSrc", "00");
+  cJSON_AddStringToObject(e, "IsNeedRpt", "Yes");
+  cJSON_AddStringToObject(e, "occurnum", "1");
+  cJSON_AddStringToObject(e, "EventLevel", "common");
+  cJSON_AddStringToObject(e, "RptStatus", "");
+  cJSON_AddStringToObject(e, "data", "");
+  cJSON *ext = cJSON_AddArrayToObject(e, "extdata");
+  const int n = action ? Clamp(soe->extCount, SOE_EXT_MAX) : 0;
+  for (int i = 0; i < n; ++i) {
+    const TSoeExtData &x = soe->ext[i];
+    cJSON *v = cJSON_CreateObject();
+    AddField(v, "name", x.name);
+    AddField(v, "val", x.val);
+    cJSON_AddStringToObject(v, "timestamp", ClockText(x.clock).c_str());
+    cJSON_AddItemToArray(ext, v);
+  }
+  return Print(root);
+}
+
+// SOE by devices or by events: the names go under "dev" either way.
+char *SoeListQuery(const TDbcSoeQueryList *q, const char *token, const char *totalMember) {
+  if (!q) return nullptr;
+  cJSON *root = Envelope(token, nullptr);
+  if (!root) return nullptr;
+  AddField(root, "start_time", q->szStartTime);
+  AddField(root, "end_time", q->szEndTime);
+  AddField(root, "ppeDataType", q->szPpeDataType);
+  cJSON *body = cJSON_AddObjectToObject(root, "body");
+  AddField(body, "model", q->szModel);
+  AddField(body, totalMember, q->szTotal);
+  cJSON *names = cJSON_AddArrayToObject(body, "dev");
+  if (Field(q->szTotal) != "1") AddNames(names, q->szNames, Clamp(q->nCount, DBC_SOE_NAMES_MAX));
+  return Print(root);
+}
+
+// SOE by occurrence number or the last N.
+char *SoeOneQuery(const TDbcSoeQueryOne *q, const char *token, const char *numberMember) {
+  if (!q) return nullptr;
+  cJSON *root = Envelope(token, nullptr);
+  if (!root) return nullptr;
+  AddField(root, "start_time", q->szStartTime);
+  AddField(root, "end_time", q->szEndTime);
+  AddField(root, "ppeDataType", q->szPpeDataType);
+  cJSON *body = cJSON_AddObjectToObject(root, "body");
+  AddField(body, "model", q->szModel);
+  AddField(body, "dev", q->szDev);
+  AddField(body, numberMember, q->szNumber);
+  AddField(body, "event", q->szEvent);
+  return Print(root);
+}
+
+// History by order number or the last N.
+char *HistoryNumberQuery(const TDbcHistQuery2 *q, const char *token, const char *timestamp,
+                         const char *numberMember) {
+  if (!q) return nullptr;
+  cJSON *root = Envelope(token, timestamp);
+  if (!root) return nullptr;
+  AddField(root, "dev", q->szDev);
+  AddField(root, "frozentype", q->szFrozenType);
+  AddField(root, "ppeDataType", q->szPpeDataType);
+  AddField(root, numberMember, q->szNumber);
+  AddNames(cJSON_AddArrayToObject(root, "body"), q->szNames, Clamp(q->nCount, DBC_HIST_NAMES_MAX));
+  return Print(root);
+}
+
+void FillSoeEvent(TDbcSoeEvent *ev, const cJSON *obj) {
+  CopyMember(ev->szModel, obj, "model", 64);
+  CopyMember(ev->szDev, obj, "dev", 64);
+  CopyMember(ev->szEvent, obj, "event", 64);
+  CopyMember(ev->szTimestamp, obj, "timestamp", 32);
+  CopyMember(ev->szEndTimestamp, obj, "endtimestamp", 32);
+  CopyMember(ev->szOccurNum, obj, "occurnum", 64);
+  CopyMember(ev->szOccurSource, obj, "occursource", 64);
+  if (const cJSON *data = ArrayMember(obj, "data")) {
+    int n = 0;
+    for (const cJSON *d = data->child; d && n < DBC_SOE_DATA_MAX; d = d->next) {
+      if (!cJSON_IsObject(d)) continue;
+      CopyMember(ev->data[n].szName, d, "name", 64);
+      CopyMember(ev->data[n].szVal, d, "val", 64);
+      ++n;
+    }
+    ev->nCount = n;
+  }
+}
+
+void FillHistRecord(TDbcHistRecord *rec, const cJSON *obj) {
+  CopyMember(rec->szTimestamp, obj, "timestamp", 32);
+  CopyMember(rec->szTimeStartGather, obj, "timestartgather", 32);
+  CopyMember(rec->szTimeEndGather, obj, "timeendgather", 32);
+  CopyMember(rec->szAdditionalCheck, obj, "additionalcheck", 64);
+  if (const cJSON *values = ArrayMember(obj, "body")) {
+    int n = 0;
+    for (const cJSON *v = values->child; v && n < DBC_HIST_VALUES_MAX; v = v->next) {
+      if (!cJSON_IsObject(v)) continue;
+      CopyMember(rec->values[n].szName, v, "name", 64);
+      CopyMember(rec->values[n].szVal, v, "val", 64);
+      ++n;
+    }
+    rec->nCount = n;
+  }
+}
+
+}  // namespace
+
+int SendQueuedSoe(const TSoe &soe, bool action, ExchangeOutcome *outcome) {
+  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
+  spec.outcome = outcome;
+  return RunExchange(spec, kQueuedSoeTimeoutMs, [&soe, action](const char *tok, const char *ts) {
+    return QueuedSoeBody(&soe, tok, ts, action);
+  });
+}
+
+}  // namespace ttu::dbc::rt
+
+using namespace ttu::dbc::rt;
+using ttu::dbc::ExchangeSpec;
+using ttu::dbc::RunExchange;
+
+extern "C" {
+
+char *s_make_setSOE_json_string(const TDbcSoeSet *soe, const char *token, const char *timestamp) {
+  if (!soe) return nullptr;
+  cJSON *body = nullptr;
+  cJSON *root = SoeSetEnvelope(*soe, token, timestamp, &body);
+  if (!root) return nullptr;
+  AddField(body, "model", soe->szModel);
+  AddField(body, "dev", soe->szDev);
+  AddSoeTimes(body, *soe);
+  cJSON *data = cJSON_AddArrayToObject(body, "data");
+  const int n = Clamp(soe->nCount, DBC_SOE_DATA_MAX);
+  for (int i = 0; i < n; ++i) {
+    const TDbcSoeData &d = soe->data[i];
+    cJSON *v = cJSON_CreateObject();
+    cJSON_AddStringToObject(v, "type", d.bType ? "1" : "0");
+    AddField(v, "name", d.szName);
+    AddField(v, "val", d.szVal);
+    AddField(v, "timestamp", d.szTimestamp);
+    cJSON_AddItemToArray(data, v);
+  }
+  return Print(root);
+}
+
+char *s_make_setSOE2_json_string(const TDbcSoeSet2 *soe, const char *token, const char *timestamp) {
+  if (!soe) return nullptr;
+  cJSON *body = nullptr;
+  cJSON *root = SoeSetEnvelope(*soe, token, timestamp, &body);
+  if (!root) return nullptr;
+  AddField(body, "model", soe->szModel);
+  AddField(body, "dev", soe->szDev);
+  AddField(body, "DevType", soe->szDevType);
+  AddSoeTimes(body, *soe);
+  cJSON *data = cJSON_AddArrayToObject(body, "data");
+  const int n = Clamp(soe->nCount, DBC_SOE_DATA_MAX);
+  for (int i = 0; i < n; ++i) {
+    const TDbcSoeData &d = soe->data[i];
+    cJSON *v = cJSON_CreateObject();
+    AddField(v, "name", d.szName);
+    AddField(v, "val", d.szVal);
+    AddField(v, "timestamp", d.szTimestamp);
+    cJSON_AddItemToArray(data, v);
+  }
+  AddField(body, "extdata", soe->szExtData);
+  return Print(root);
+}
+
+char *s_make_set_DISOE_json_string(const TSoe *soe, const char *token, const char *timestamp) {
+  return QueuedSoeBody(soe, token, timestamp, false);
+}
+
+char *s_make_set_ACT_SOE_json_string(const TSoe *soe, const char *token, const char *timestamp) {
+  return QueuedSoeBody(soe, token, timestamp, true);
+}
+
+char *s_make_getSOE1_json_string(const TDbcSoeQueryList *q, const char *token) {
+  return SoeListQuery(q, token, "totaldev");
+}
+
+char *s_make_getSOE2_json_string(const TDbcSoeQueryList *q, const char *token) {
+  return SoeListQuery(q, token, "totalevent");
+}
+
+char *s_make_getSOE3_json_string(const TDbcSoeQueryOne *q, const char *token) {
+  return SoeOneQuery(q, token, "occurnum");
+}
+
+char *s_make_getSOE4_json_string(const TDbcSoeQueryOne *q, const char *token) {
+  return SoeOneQuery(q, token, "upperN");
+}
+
+char *s_make_getHistory1_json_string(const TDbcHistQuery1 *q, const char *token) {
+  if (!q) return nullptr;
+  cJSON *root = Envelope(token, nullptr);
+  if (!root) return nullptr;
+  AddField(root, "time_type", q->szTimeType);
+  AddField(root, "start_time", q->szStartTime);
+  AddField(root, "end_time", q->szEndTime);
+  AddField(root, "time_span", q->szTimeSpan);
+  AddField(root, "frozentype", q->szFrozenType);
+  cJSON *body = cJSON_AddObjectToObject(root, "body");
+  AddField(body, "dev", q->szDev);
+  AddNames(cJSON_AddArrayToObject(body, "body"), q->szNames, Clamp(q->nCount, DBC_HIST_NAMES_MAX));
+  return Print(root);
+}
+
+char *s_make_getHistory2_json_string(const TDbcHistQuery2 *q, const char *token,
+                                     const char *timestamp) {
+  return HistoryNumberQuery(q, token, timestamp, "orderNo");
+}
+
+char *s_make_getHistory3_json_string(const TDbcHistQuery2 *q, const char *token,
+                                     const char *timestamp) {
+  return HistoryNumberQuery(q, token, timestamp, "upperN");
+}
+
+int32_t s_database_setSOE_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
+  if (Waiting(tag, slot, kSetSoeId) && check_database_respone_ok(root)) slot->nResult = 0;
+  return 0;
+}
+
+int32_t s_database_getSOE_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
+  if (!Waiting(tag, slot, kGetSoeId) || !slot->pOut) return 0;
+  const cJSON *body = ArrayMember(root, "body");
+  if (!body) {
+    puts("mqtt getsSOE json packet error");
+    return 0;
+  }
+  auto *list = static_cast<TDbcSoeList *>(slot->pOut);
+  int n = 0;
+  for (const cJSON *e = body->child; e && n < DBC_SOE_EVENTS_MAX; e = e->next) {
+    if (!cJSON_IsObject(e)) continue;
+    FillSoeEvent(&list->events[n], e);
+    list->nCount = ++n;
+  }
+  slot->nResult = 0;
+  return 0;
+}
+
+int32_t s_database_gethistory_handler(const char *, cJSON *root, TDbcReqTag *tag,
+                                      TDbcRespSlot *slot) {
+  if (!Waiting(tag, slot, kHistoryId)) return 0;
+  if (!slot->pOut) {
+    puts("mqtt gethistory json packet error");
+    return 0;
+  }
+  const cJSON *outer = cJSON_GetObjectItem(root, "body");
+  if (!cJSON_IsObject(outer)) return 0;
+  auto *hist = static_cast<TDbcHistory *>(slot->pOut);
+  CopyMember(hist->szDev, outer, "dev", 64);
+  const cJSON *records = ArrayMember(outer, "body");
+  if (!records) {
+    puts("mqtt gethistory json packet error");
+    return 0;
+  }
+  int n = 0;
+  for (const cJSON *r = records->child; r && n < DBC_HIST_RECORDS_MAX; r = r->next) {
+    if (!cJSON_IsObject(r)) continue;
+    FillHistRecord(&hist->records[n], r);
+    hist->nCount = ++n;
+  }
+  slot->nResult = 0;
+  return 0;
+}
+
+TTU_API int DBC_set_SOE(const TDbcSoeSet *soe, int timeoutMs) {
+  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
+  return RunExchange(spec, timeoutMs, [soe](const char *tok, const char *ts) {
+    return s_make_setSOE_json_string(soe, tok, ts);
+  });
+}
+
+TTU_API int DBC_set_SOE2(const TDbcSoeSet2 *soe, int timeoutMs) {
+  ExchangeSpec spec{kSetSoeId, "DBC_SOE2"};
+  return RunExchange(spec, timeoutMs, [soe](const char *tok, const char *ts) {
+    return s_make_setSOE2_json_string(soe, tok, ts);
+  });
+}
+
+TTU_API int RDB_AddDiSoeToDB(const TSoe *soe) {
+  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
+  return RunExchange(spec, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
+    return s_make_set_DISOE_json_string(soe, tok, ts);
+  });
+}
+
+TTU_API int RDB_AddActSoeToDB(const TSoe *soe) {
+  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
+  return RunExchange(spec, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
+    return s_make_set_ACT_SOE_json_string(soe, tok, ts);
+  });
+}
+
+TTU_API int DBC_get_SOE1(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
+  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE1", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+    return s_make_getSOE1_json_string(query, tok);
+  });
+}
+
+TTU_API int DBC_get_SOE2(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
+  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE2", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+    return s_make_getSOE2_json_string(query, tok);
+  });
+}
+
+TTU_API int DBC_get_SOE3(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
+  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE3", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+    return s_make_getSOE3_json_string(query, tok);
+  });
+}
+
+TTU_API int DBC_get_SOE4(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
+  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE4", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+    return s_make_getSOE4_json_string(query, tok);
+  });
+}
+
+TTU_API int DBC_get_History1Data(const TDbcHistQuery1 *query, TDbcHistory *out, int timeoutMs) {
+  ExchangeSpec spec{kHistoryId, "DBC_gehistory1", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+    return s_make_getHistory1_json_string(query, tok);
+  });
+}
+
+TTU_API int DBC_get_History2Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
+  ExchangeSpec spec{kHistoryId, "DBC_gehistory2", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *ts) {
+    return s_make_getHistory2_json_string(query, tok, ts);
+  });
+}
+
+TTU_API int DBC_get_History3Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
+  ExchangeSpec spec{kHistoryId, "DBC_gehistory2", 0, out};
+  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *ts) {
+    return s_make_getHistory3_json_string(query, tok, ts);
+  });
+}
+
+}  // extern "C"

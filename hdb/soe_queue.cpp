@@ -1,0 +1,423 @@
+// The SOE queues: four rings of records (one per kind, and one of all
+// events pointing into the others), sixteen named readers, and the start of
+// the SOE database in forwarding or receiving mode. One mutex covers adding
+// and reading; each holder copies at most one record, so a slow reader
+// never keeps a producer waiting for longer than one copy.
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "hdb/soe_queue.h"
+#include "osl/fixed_text.h"
+#include "ttuapp/dbc.h"
+
+extern "C" {
+TTU_API TSoeDB g_SOE_DB;
+}
+
+namespace ttu::hdb {
+namespace {
+
+constexpr uint16_t kSlots[SOE_QUEUE_COUNT] = {SOE_DI_EVT_SLOTS, SOE_ACTION_SLOTS, SOE_UNION_SLOTS,
+                                              SOE_ALL_SLOTS};
+constexpr const char *kQueueNames[SOE_QUEUE_COUNT] = {"DI_EVT", "ACTION", "UNION", ""};
+
+struct Reader {
+  bool open = false;
+  char name[64] = {};
+};
+
+struct State {
+  std::mutex mu;  // g_SOE_DB, the reader table and the bookkeeping below
+  std::condition_variable added;
+  uint64_t adds = 0;
+  Reader readers[SOE_READER_MAX];
+  bool created = false;
+  // Per queue of g_SOE_DB: the put number that wrote each slot (to tell a
+  // peeked record from a newer one in the same slot) and, for the UNION
+  // queue, the event each slot owns. The event and its body are also kept
+  // here at aligned addresses: in the packed records a leak checker cannot
+  // see them.
+  uint64_t puts[SOE_QUEUE_COUNT] = {};
+  std::vector<uint64_t> slotPut[SOE_QUEUE_COUNT];
+  struct Owned {
+    TEvent *event = nullptr;
+    cJSON *body = nullptr;
+  };
+  std::vector<Owned> ownedEvents;
+
+  std::mutex initMu;  // RDB_SOE_Init
+  std::atomic<bool> initialised{false};
+};
+
+// Never destroyed: the forwarding task may still run while the process exits.
+State &S() {
+  static State *s = new State;
+  return *s;
+}
+
+SoeAllocator g_alloc = calloc;
+
+bool Initialised() { return S().initialised.load(std::memory_order_acquire); }
+
+int GlobalIndex(const TSoeQueue *q) {
+  for (int i = 0; i < SOE_QUEUE_COUNT; ++i)
+    if (q == &g_SOE_DB.queues[i]) return i;
+  return -1;
+}
+
+bool Usable(const TSoeQueue *q) { return q && q->slots && q->size > 0; }
+
+bool ReaderOpen(int handle) {
+  return handle >= 0 && handle < SOE_READER_MAX && S().readers[handle].open;
+}
+
+void ReleaseEvent(TEvent *ev) {
+  if (!ev) return;
+  cJSON_Delete(ev->body);
+  free(ev);
+}
+
+// ---- Ring operations; the caller holds S().mu. ----
+
+void FreeQueueL(TSoeQueue *q) {
+  if (q->slots && q->kind <= SOE_KIND_UNION) free(q->slots[0]);  // one block of buffers
+  free(q->slots);
+  memset(q, 0, sizeof *q);
+}
+
+bool InitQueueL(TSoeQueue *q, uint8_t kind, uint16_t size) {
+  memset(q, 0, sizeof *q);
+  q->kind = kind;
+  if (size == 0) return false;
+  auto **slots = static_cast<TSoe **>(g_alloc(size, sizeof(TSoe *)));
+  if (!slots) return false;
+  if (kind <= SOE_KIND_UNION) {
+    const size_t bytes = SoeRecordSize(kind);
+    auto *buffers = static_cast<unsigned char *>(g_alloc(size, bytes));
+    if (!buffers) {
+      free(slots);
+      return false;
+    }
+    for (uint16_t i = 0; i < size; ++i) {
+      slots[i] = reinterpret_cast<TSoe *>(buffers + i * bytes);
+      slots[i]->kind = kind;
+    }
+  }
+  q->slots = slots;
+  q->size = size;
+  return true;
+}
+
+void AdvanceWriteL(TSoeQueue *q) {
+  q->write = static_cast<uint16_t>((q->write + 1) % q->size);
+  if (q->write != q->oldest) return;
+  q->oldest = static_cast<uint16_t>((q->oldest + 1) % q->size);
+  for (int h = 0; h < SOE_READER_MAX; ++h)
+    if (S().readers[h].open && q->readers[h] == q->write) q->readers[h] = q->oldest;
+}
+
+void NotePutL(const TSoeQueue *q) {
+  const int qi = GlobalIndex(q);
+  if (qi >= 0 && !S().slotPut[qi].empty()) S().slotPut[qi][q->write] = ++S().puts[qi];
+}
+
+// Copies the record into the slot at write and advances; returns the
+// slot's buffer, or null when the queue cannot take this record. *released
+// receives the event the slot owned before (UNION), to be freed unlocked.
+TSoe *PutL(TSoeQueue *q, const TSoe *soe, TEvent **released) {
+  if (!Usable(q) || !soe || q->kind > SOE_KIND_UNION || soe->kind != q->kind) return nullptr;
+  TSoe *buf = q->slots[q->write];
+  if (q->kind == SOE_KIND_UNION) {
+    State &s = S();
+    const bool global = GlobalIndex(q) == SOE_QUEUE_UNION && !s.ownedEvents.empty();
+    *released = global ? s.ownedEvents[q->write].event : TSoe_GetEvent(buf);
+    TSoe_SetEvent(buf, nullptr);
+    if (global) {
+      TEvent *ev = TSoe_GetEvent(soe);
+      s.ownedEvents[q->write] = {ev, ev ? ev->body : nullptr};
+    }
+  }
+  memcpy(buf, soe, SoeRecordSize(q->kind));
+  NotePutL(q);
+  AdvanceWriteL(q);
+  return buf;
+}
+
+bool PutPtrL(TSoeQueue *q, TSoe *soe) {
+  if (!Usable(q) || !soe) return false;
+  q->slots[q->write] = soe;
+  NotePutL(q);
+  AdvanceWriteL(q);
+  return true;
+}
+
+int UnreadL(const TSoeQueue *q, int handle) {
+  if (!Usable(q) || !ReaderOpen(handle)) return 0;
+  return (q->write - q->readers[handle] + q->size) % q->size;
+}
+
+bool CopyOutL(const TSoeQueue *q, uint16_t slot, TSoe *dest) {
+  const TSoe *src = q->slots[slot];
+  if (!src) return false;
+  const size_t n = SoeRecordSize(src->kind);
+  if (n == 0) return false;
+  memcpy(dest, src, n);
+  return true;
+}
+
+bool GetL(TSoeQueue *q, int handle, TSoe *dest) {
+  if (!dest || UnreadL(q, handle) == 0) return false;
+  const uint16_t index = q->readers[handle];
+  if (!CopyOutL(q, index, dest)) return false;
+  q->readers[handle] = static_cast<uint16_t>((index + 1) % q->size);
+  return true;
+}
+
+uint16_t OpenL(const char *name) {
+  State &s = S();
+  char key[64] = {};
+  CopyField(key, name ? name : "", 64);
+  for (int h = 0; h < SOE_READER_MAX; ++h)
+    if (s.readers[h].open && memcmp(s.readers[h].name, key, sizeof key) == 0)
+      return static_cast<uint16_t>(h);
+  for (int h = 0; h < SOE_READER_MAX; ++h) {
+    if (s.readers[h].open) continue;
+    s.readers[h].open = true;
+    memcpy(s.readers[h].name, key, sizeof key);
+    for (TSoeQueue &q : g_SOE_DB.queues) q.readers[h] = q.write;
+    return static_cast<uint16_t>(h);
+  }
+  return SOE_READER_NONE;
+}
+
+TSoeQueue *QueueOf(int queue) {
+  return queue >= 0 && queue < SOE_QUEUE_COUNT ? &g_SOE_DB.queues[queue] : nullptr;
+}
+
+}  // namespace
+
+void SetSoeAllocator(SoeAllocator alloc) { g_alloc = alloc ? alloc : calloc; }
+
+bool PeekNextSoe(int handle, int queue, TSoe *dest, SoeTicket *ticket) {
+  if (queue < 0 || queue > SOE_QUEUE_UNION || !dest || !ticket) return false;
+  State &s = S();
+  std::lock_guard<std::mutex> g(s.mu);
+  TSoeQueue *q = &g_SOE_DB.queues[queue];
+  if (UnreadL(q, handle) == 0 || s.slotPut[queue].empty()) return false;
+  const uint16_t slot = q->readers[handle];
+  if (!CopyOutL(q, slot, dest)) return false;
+  ticket->slot = slot;
+  ticket->put = s.slotPut[queue][slot];
+  return true;
+}
+
+void CommitSoe(int handle, int queue, const SoeTicket &ticket) {
+  if (queue < 0 || queue > SOE_QUEUE_UNION) return;
+  State &s = S();
+  std::lock_guard<std::mutex> g(s.mu);
+  TSoeQueue *q = &g_SOE_DB.queues[queue];
+  if (UnreadL(q, handle) == 0 || q->readers[handle] != ticket.slot ||
+      s.slotPut[queue][ticket.slot] != ticket.put)
+    return;
+  q->readers[handle] = static_cast<uint16_t>((ticket.slot + 1) % q->size);
+}
+
+uint64_t SoeAddCount() {
+  State &s = S();
+  std::lock_guard<std::mutex> g(s.mu);
+  return s.adds;
+}
+
+void WaitForSoe(uint64_t seen, std::chrono::milliseconds timeout) {
+  State &s = S();
+  std::unique_lock<std::mutex> g(s.mu);
+  s.added.wait_for(g, timeout, [&] { return s.adds != seen; });
+}
+
+}  // namespace ttu::hdb
+
+using namespace ttu::hdb;
+
+extern "C" {
+
+TTU_API int32_t TSoeQueue_Init(TSoeQueue *queue, uint8_t kind, uint16_t size) {
+  if (!queue || kind > SOE_QUEUE_ALL) return 0;
+  std::lock_guard<std::mutex> g(S().mu);
+  return InitQueueL(queue, kind, size) ? 1 : 0;
+}
+
+TTU_API int32_t TSoeDB_Init(void) {
+  State &s = S();
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.created) return 1;
+    bool ok = true;
+    for (int i = 0; i < SOE_QUEUE_COUNT && ok; ++i)
+      ok = InitQueueL(&g_SOE_DB.queues[i], static_cast<uint8_t>(i), kSlots[i]);
+    if (!ok) {
+      for (TSoeQueue &q : g_SOE_DB.queues) FreeQueueL(&q);
+      return 0;
+    }
+    for (Reader &r : s.readers) r = Reader{};
+    for (int i = 0; i < SOE_QUEUE_COUNT; ++i) s.slotPut[i].assign(kSlots[i], 0);
+    s.ownedEvents.assign(kSlots[SOE_QUEUE_UNION], State::Owned{});
+    s.created = true;
+    g_SOE_DB.debugHandle = OpenL("DEBUG");
+    g_SOE_DB.zxdbHandle = OpenL("ZXDB");
+  }
+  return 1;
+}
+
+TTU_API int32_t RDB_Init(void) {
+  const int32_t ok = TSoeDB_Init();
+  printf(ok ? "初始化本地内存库成功. " : "初始化本地内存库失败！");
+  return ok;
+}
+
+TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
+  State &s = S();
+  std::lock_guard<std::mutex> init(s.initMu);
+  if (Initialised()) return 1;
+  // A database whose queues could not be made stays uninitialised, so a
+  // later call can try again.
+  if (RDB_Init() == 0) return 0;
+  s.initialised.store(true, std::memory_order_release);
+  if (receiveMode) {
+    SetSubDatabaseSOE();
+    // The flag is read at the next connection; a client that is already
+    // connected subscribes now.
+    if (DBC_get_runningstate() == 1) SubDatabaseSOETitle();
+  } else {
+    Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
+  }
+  return 1;
+}
+
+TTU_API uint16_t RDB_Open_Database(const char *name) {
+  std::lock_guard<std::mutex> g(S().mu);
+  return OpenL(name);
+}
+
+TTU_API int32_t RDB_Close_Database(int32_t handle) {
+  if (handle < 0 || handle >= SOE_READER_MAX) return 0;
+  std::lock_guard<std::mutex> g(S().mu);
+  S().readers[handle].open = false;
+  return 1;
+}
+
+TTU_API uint16_t RTDB_SOE_OpenDatabase(const char *name) {
+  return Initialised() ? RDB_Open_Database(name) : 0;
+}
+
+TTU_API int32_t RTDB_SOE_CloseDatabase(int32_t handle) {
+  return Initialised() ? RDB_Close_Database(handle) : 0;
+}
+
+TTU_API int32_t RTDB_SOE_AddSoeItem(const TSoe *soe) {
+  if (!soe || soe->kind > SOE_KIND_UNION) return 0;
+  State &s = S();
+  TEvent *released = nullptr;
+  {
+    if (!Initialised()) return 0;
+    std::lock_guard<std::mutex> g(s.mu);
+    TSoe *buf = PutL(&g_SOE_DB.queues[soe->kind], soe, &released);
+    if (!buf) return 0;
+    PutPtrL(&g_SOE_DB.queues[SOE_QUEUE_ALL], buf);
+    ++s.adds;
+  }
+  s.added.notify_all();
+  ReleaseEvent(released);
+  return 1;
+}
+
+TTU_API int32_t RTDB_SOE_GetUnreadSoeCount(int32_t handle, int32_t queue) {
+  TSoeQueue *q = QueueOf(queue);
+  if (!q || !Initialised()) return 0;
+  return TSoeQueue_GetUnreadEventNum(q, handle);
+}
+
+TTU_API int32_t RTDB_SOE_GetNextSoeItem(int32_t handle, int32_t queue, TSoe *dest) {
+  TSoeQueue *q = QueueOf(queue);
+  if (!q || !Initialised()) return 0;
+  return TSoeQueue_GetEvent(q, handle, dest);
+}
+
+TTU_API void RTDB_SOE_PrintUnread(int32_t queue) {
+  TSoeQueue *q = QueueOf(queue);
+  if (q && Initialised()) TSoeQueue_Print(q);
+}
+
+TTU_API uint16_t *TSoeQueue_GetIndex(TSoeQueue *queue, int32_t handle) {
+  if (!queue) return nullptr;
+  std::lock_guard<std::mutex> g(S().mu);
+  return ReaderOpen(handle) ? &queue->readers[handle] : nullptr;
+}
+
+TTU_API void TSoeQueue_UpdateIndex(TSoeQueue *queue) {
+  std::lock_guard<std::mutex> g(S().mu);
+  if (Usable(queue)) AdvanceWriteL(queue);
+}
+
+TTU_API int32_t TSoeQueue_PutSoe(TSoeQueue *queue, const TSoe *soe) {
+  TEvent *released = nullptr;
+  TSoe *buf;
+  {
+    std::lock_guard<std::mutex> g(S().mu);
+    buf = PutL(queue, soe, &released);
+  }
+  ReleaseEvent(released);
+  return buf ? 1 : 0;
+}
+
+TTU_API int32_t TSoeQueue_PutSoePtr(TSoeQueue *queue, TSoe *soe) {
+  std::lock_guard<std::mutex> g(S().mu);
+  return PutPtrL(queue, soe) ? 1 : 0;
+}
+
+TTU_API int32_t TSoeQueue_SearchSoe(TSoeQueue *queue, int32_t handle) {
+  std::lock_guard<std::mutex> g(S().mu);
+  return UnreadL(queue, handle) > 0 ? 1 : 0;
+}
+
+TTU_API int32_t TSoeQueue_GetEvent(TSoeQueue *queue, int32_t handle, TSoe *dest) {
+  std::lock_guard<std::mutex> g(S().mu);
+  return GetL(queue, handle, dest) ? 1 : 0;
+}
+
+TTU_API int32_t TSoeQueue_GetNewestEvent(TSoeQueue *queue, int32_t handle, TSoe *dest) {
+  std::lock_guard<std::mutex> g(S().mu);
+  if (!dest || UnreadL(queue, handle) == 0) return 0;
+  const uint16_t newest = queue->write == 0 ? queue->size - 1 : queue->write - 1;
+  return CopyOutL(queue, newest, dest) ? 1 : 0;
+}
+
+TTU_API int32_t TSoeQueue_GetUnreadEventNum(TSoeQueue *queue, int32_t handle) {
+  std::lock_guard<std::mutex> g(S().mu);
+  return UnreadL(queue, handle);
+}
+
+TTU_API int32_t TSoeQueue_Reset_Event(TSoeQueue *queue, int32_t handle) {
+  std::lock_guard<std::mutex> g(S().mu);
+  if (Usable(queue) && ReaderOpen(handle)) queue->readers[handle] = queue->write;
+  return 1;
+}
+
+// The queue's unread count for the DEBUG reader, then that reader's records
+// are read (so they count as read) one at a time.
+TTU_API void TSoeQueue_Print(TSoeQueue *queue) {
+  if (!queue) return;
+  const int handle = g_SOE_DB.debugHandle;
+  const char *name = queue->kind < SOE_QUEUE_COUNT ? kQueueNames[queue->kind] : "";
+  printf("%s: 未读事件数目：%d \n", name, TSoeQueue_GetUnreadEventNum(queue, handle));
+  TSoe soe;
+  while (TSoeQueue_GetEvent(queue, handle, &soe)) {
+  }
+  printf("\n");
+}
+
+}  // extern "C"
