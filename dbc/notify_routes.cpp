@@ -1,18 +1,15 @@
-// Notification kinds taken by the data-center connection. The app-facing
-// callbacks for them are not wired yet, so each kind is taken and dropped,
-// as it is when the app registered no callback.
+// The notification kinds taken by the data-center connection, in the order
+// the dispatcher matches them. Their handlers are in notify.cpp; the SOE
+// requests' in soe_requests.cpp.
 #include "dbc/notify_routes.h"
 
 namespace ttu::dbc {
 
 const NotifyRoute kNotifyRoutes[4] = {
-    {"+/notify/event/*/parameter/#", nullptr},
-    {"+/notify/event/*/parameter_read/#", nullptr},
-    {"+/notify/event/*/parameter_write/#", nullptr},
-    {"+/notify/event/*/control/#", nullptr},
+    {"+/notify/event/*/parameter/#", OnParamChangedNotify},
+    {"+/notify/event/*/parameter_read/#", OnParamReadNotify},
+    {"+/notify/event/*/parameter_write/#", OnParamWriteNotify},
+    {"+/notify/event/*/control/#", OnDevCtrlNotify},
 };
-
-// SOE requests reach the SOE queues once those exist; until then they are dropped.
-void OnSoeRequest(const char *, cJSON *) {}
 
 }  // namespace ttu::dbc

@@ -15,6 +15,13 @@ struct NotifyRoute {
 
 extern const NotifyRoute kNotifyRoutes[4];
 
+// Arrivals of the four kinds: each hands the message to the app's callback
+// for its kind, or drops it when none is registered.
+void OnParamChangedNotify(const char *topic, cJSON *root);
+void OnParamReadNotify(const char *topic, cJSON *root);
+void OnParamWriteNotify(const char *topic, cJSON *root);
+void OnDevCtrlNotify(const char *topic, cJSON *root);
+
 // One SOE request of another app ("+/set/request/database/SOE").
 void OnSoeRequest(const char *topic, cJSON *root);
 

@@ -62,7 +62,8 @@ Broker::Broker() : port_(FreeLoopbackPort()) {
   std::ofstream(conf_) << "listener " << port_ << " 127.0.0.1\n"
                        << "allow_anonymous true\n"
                        << "persistence false\n"
-                       << "log_dest none\n";
+                       << "log_dest none\n"
+                       << "set_tcp_nodelay true\n";
   start();
 }
 

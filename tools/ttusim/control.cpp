@@ -1,4 +1,5 @@
-// Control commands: fault, clear, publish, stats; each answered on the ack topic.
+// Control commands: fault, clear, publish, stats, and the commands modules own;
+// each answered on the ack topic.
 #include "control.h"
 
 #include <cmath>
@@ -59,6 +60,32 @@ bool FaultFromJson(const cJSON *cmd, Fault *out, std::string *error) {
 
 }  // namespace
 
+bool HexBytes(std::string_view hex, std::string *out) {
+  if (hex.size() % 2 != 0) return false;
+  out->clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int v = 0;
+    for (size_t k = i; k < i + 2; ++k) {
+      const char ch = hex[k];
+      const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    out->push_back(static_cast<char>(v));
+  }
+  return true;
+}
+
+bool Control::ModuleCommand(std::string_view name, const cJSON *cmd, cJSON *ack,
+                            std::string *error) {
+  for (Module *m : modules_)
+    if (m->command(name, cmd, ack, error)) return true;
+  return false;
+}
+
 void Control::setFault(const Fault &f) {
   ctx_.faults.set(f);
   if (f.mode == FaultMode::None)
@@ -94,8 +121,14 @@ void Control::onMessage(std::string_view payload) {
   } else if (c == "publish") {
     const char *topic = Text(cmd.get(), "topic");
     const cJSON *p = cJSON_GetObjectItemCaseSensitive(cmd.get(), "payload");
-    if (!topic || !*topic || !p) {
-      error = "publish needs \"topic\" and \"payload\"";
+    const char *hex = Text(cmd.get(), "hex");
+    std::string bytes;
+    if (!topic || !*topic || (!p && !hex)) {
+      error = "publish needs \"topic\" and \"payload\" or \"hex\"";
+    } else if (hex && !HexBytes(hex, &bytes)) {
+      error = "\"hex\" must be pairs of hexadecimal digits";
+    } else if (hex) {
+      if (!ctx_.conn.publish(topic, bytes.data(), bytes.size())) error = "publish failed";
     } else if (cJSON_IsString(p)) {
       if (!ctx_.conn.publish(topic, p->valuestring, strlen(p->valuestring))) error = "publish failed";
     } else {
@@ -112,7 +145,7 @@ void Control::onMessage(std::string_view payload) {
     cJSON *faults = cJSON_AddArrayToObject(ack.get(), "faults");
     for (const Fault &f : ctx_.faults.list())
       cJSON_AddItemToArray(faults, cJSON_CreateString(Describe(f).c_str()));
-  } else {
+  } else if (!ModuleCommand(c, cmd.get(), ack.get(), &error)) {
     error = "unknown command '" + std::string(c) + "'";
   }
 

@@ -79,8 +79,12 @@ int main(int argc, char **argv) {
   Context ctx{opt, log, conn, sched, faultTable, *store};
 
   std::vector<std::unique_ptr<Module>> modules;
+  modules.push_back(MakeResponder(ctx));  // first: its rules override the services
   modules.push_back(MakeDataCenter(ctx));
-  std::vector<const Module *> views;
+  modules.push_back(MakeOsSystem(ctx));
+  modules.push_back(MakeEsdk(ctx));
+  modules.push_back(MakePeers(ctx));
+  std::vector<Module *> views;
   for (auto &m : modules) views.push_back(m.get());
   Control control(ctx, views);
   for (const Fault &f : faults) control.setFault(f);

@@ -72,9 +72,16 @@ class Module {
   virtual bool onMessage(std::string_view topic, std::string_view payload) = 0;
   // Adds {"APP/NAME": {"received": N, "answered": N}} members and totals.
   virtual void stats(cJSON *services, Totals *totals) const = 0;
+  // A control command the module owns: false when the name is not one of its
+  // commands; otherwise fills the ack, or *error when it rejects the command.
+  virtual bool command(std::string_view, const cJSON *, cJSON *, std::string *) { return false; }
 };
 
 std::unique_ptr<Module> MakeDataCenter(Context &ctx);
+std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: keep-alive probes, registration
+std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device information
+std::unique_ptr<Module> MakeResponder(Context &ctx);  // answers programmed over the control topic
+std::unique_ptr<Module> MakePeers(Context &ctx);      // other apps and meters, driven by commands
 
 // Local time as "YYYY-MM-DDTHH:MM:SS.mmm+0800" (the zone suffix is fixed).
 void FormatTimestamp(char (&out)[32]);

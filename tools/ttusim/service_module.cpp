@@ -1,6 +1,7 @@
 // Request/answer engine: lookup, envelope, faults, publish (directly from the
 // arrival callback, or through the scheduler when a fault delays the answer).
 #include "service_module.h"
+#include "traffic.h"
 
 #include <sys/time.h>
 
@@ -138,6 +139,7 @@ bool ServiceModule::onMessage(std::string_view topic, std::string_view payload) 
     return true;
   }
   req.root = root.get();
+  CountRequest(app_, payload.size());
   const Service *s = find(req);
   if (!s) {
     ++unknown_;
@@ -213,7 +215,10 @@ void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
     ctx_.log.error("cannot print the answer for %s", topic);
     return;
   }
-  if (ctx_.conn.publish(topic, p.text(), p.size())) ++counters_[row].answered;
+  if (ctx_.conn.publish(topic, p.text(), p.size())) {
+    ++counters_[row].answered;
+    CountAnswer(app_, p.size());
+  }
 }
 
 void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer) {

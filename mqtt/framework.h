@@ -1,0 +1,138 @@
+// Internals shared by the framework's sources: the run state and its gate,
+// the lock guard, the registry walk, token texts, envelope texts and the
+// arrival classification (exposed for the library's tests).
+#pragma once
+
+#include <MQTTClient.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "ttuapp/mqtt.h"
+
+namespace ttu::mqtt {
+
+// ---- Run state --------------------------------------------------------------
+
+enum Phase : int { kNotStarted = 0, kRunning = 1, kStopping = 2, kEnded = 3 };
+
+std::atomic<int> &PhaseCell();
+std::atomic<int> &UserCount();
+inline int CurrentPhase() { return PhaseCell().load(); }
+
+// Every call that touches the client, the locks or the job list holds a
+// ticket for its duration; the task tears down only once the count is zero
+// and refuses new tickets once it has begun.
+class Gate {
+ public:
+  Gate() {
+    UserCount().fetch_add(1);
+    in_ = PhaseCell().load() == kRunning;
+    if (!in_) UserCount().fetch_sub(1);
+  }
+  ~Gate() {
+    if (in_) UserCount().fetch_sub(1);
+  }
+  Gate(const Gate &) = delete;
+  Gate &operator=(const Gate &) = delete;
+  explicit operator bool() const { return in_; }
+
+ private:
+  bool in_;
+};
+
+// The current client handle (null before the task made it and after the end).
+MQTTClient Client();
+
+// Holds an OslSem for a scope.
+class SemGuard {
+ public:
+  explicit SemGuard(OslSem *sem) : sem_(sem) { Osl_SemLock(sem_); }
+  ~SemGuard() { Osl_SemUnlock(sem_); }
+  SemGuard(const SemGuard &) = delete;
+  SemGuard &operator=(const SemGuard &) = delete;
+
+ private:
+  OslSem *sem_;
+};
+
+inline int LoadInt(const int &cell) { return __atomic_load_n(&cell, __ATOMIC_SEQ_CST); }
+inline void StoreInt(int &cell, int value) { __atomic_store_n(&cell, value, __ATOMIC_SEQ_CST); }
+
+// ---- Registries -------------------------------------------------------------
+
+// Guards appends to the three registries and the start of every walk.
+std::mutex &RegistryMutex();
+
+// Appends a node under the registry lock.
+void RegistryAppend(TList *list, TListNode *node);
+
+// Calls fn(node) for the nodes present when the walk starts, in order, until
+// fn returns true. Appends made meanwhile (also by fn) are not visited and do
+// not disturb the walk: only the last node's link changes on an append, and
+// the walk never reads it.
+template <class Node, class Fn>
+void RegistryWalk(TList *list, Fn fn) {
+  TListNode *p;
+  int n;
+  {
+    std::lock_guard<std::mutex> g(RegistryMutex());
+    p = list->head;
+    n = list->count;
+  }
+  for (int i = 0; i < n && p != nullptr; ++i) {
+    if (fn(reinterpret_cast<Node *>(p))) return;
+    if (i + 1 < n) p = p->next;
+  }
+}
+
+// ---- Tokens -----------------------------------------------------------------
+
+// The text of a "token" member: decimal for a number, the text for a string.
+bool TokenText(const cJSON *token, std::string *out);
+
+// ---- Envelopes --------------------------------------------------------------
+
+// A text as the inside of a JSON string: ordinary texts unchanged, quotes,
+// backslashes and control characters escaped by the JSON library.
+std::string JsonEscaped(const char *text);
+
+std::string RequestEnvelope(const char *token, const char *timestamp, const char *body);
+std::string RequestEnvelopeKV(const char *token, const char *timestamp, const char *body,
+                              const char *const *keys, const char *const *values, int count);
+std::string ResponseEnvelopeOK(const char *token, const char *timestamp, int statusCode,
+                               const char *statusDesc);
+std::string ResponseEnvelopeNeg(const char *token, const char *timestamp, int statusCode,
+                                const char *statusDesc, const char *errorDesc,
+                                const char *errorTag);
+std::string ResponseEnvelopeData(const char *token, const char *timestamp, int statusCode,
+                                 const char *statusDesc, const char *data);
+// The key/value members of the envelopes.
+std::string KVMembers(const char *const *keys, const char *const *values, int count,
+                      bool trailingComma);
+
+// ---- Arrival ----------------------------------------------------------------
+
+// Message classes of the arrival path.
+enum Class : int { kClassNone = -1, kClassRequest = 0, kClassResponse = 1, kClassEvent = 2,
+                   kClassNotification = 4 };
+
+// Parses the topic into g_theTitle, builds the message JSON (parsed JSON, or
+// the A-XDR object) into *json and returns the class.
+int ClassifyArrival(const char *topic, const unsigned char *payload, int length, cJSON **json);
+
+// Hands a classified message to the hook, the keep-alive answer, the job list
+// or the callbacks.
+void DispatchArrival(const char *topic, int cls, cJSON *json);
+
+// ---- Jobs -------------------------------------------------------------------
+
+// Wakes every synchronous waiter (the framework is stopping).
+void CancelWaiters();
+// Frees the jobs still listed (at the end of the framework).
+void DropAllJobs();
+// Number of jobs listed.
+int JobCount();
+
+}  // namespace ttu::mqtt

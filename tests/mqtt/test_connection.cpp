@@ -1,0 +1,196 @@
+// The connection: subscriptions made again after a broker restart, publish
+// results, trans mode both ways, calls before the start, and the end on
+// MQTT_Disconnect with requests outstanding.
+#include <atomic>
+
+#include "mqtt_fixture.h"
+
+namespace mqtttest {
+namespace {
+
+using Connection = MqttTest;
+using ttu::mqtt::JobCount;
+
+TEST_F(Connection, BrokerRestartReconnectsAndSubscribesEveryFilterAgain) {
+  Start();
+  MQTT_AddOnRequestCb(RecordRequest);
+  MQTT_AddOnEventCb(RecordEvent);
+  ASSERT_EQ(MQTT_AddSubscribe("+/notify/event/*/frame_ctrl/#", 0), 0);
+  peer.reset();
+  broker.stop();
+  ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 0; }, seconds(10)));
+  // Added while the broker is away: refused now, subscribed on reconnection.
+  EXPECT_NE(MQTT_AddSubscribe("+/notify/event/*/late", 0), 0);
+  EXPECT_NE(mqtt_publish("app1/x/JSON/get/request/y", 0, "{}", 2), 0);
+  broker.start();
+  ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 1; }, seconds(15)));
+  peer = std::make_unique<ttutest::Peer>(broker.address(), "test-peer-2");
+  peer->publish("app2/app1/JSON/notify/event/own", R"({"token":"1"})");
+  peer->publish("app2/notify/event/*/frame_ctrl", R"({"token":"2"})");
+  peer->publish("app2/notify/event/*/late", R"({"token":"3"})");
+  ASSERT_TRUE(FlushPeer());
+  const auto events = Recorder::Get().of("event");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].topic, "app2/app1/JSON/notify/event/own");
+  EXPECT_EQ(events[1].tag4, "frame_ctrl");
+  EXPECT_EQ(events[2].tag4, "late");
+  // Requests work again (ttusim reconnects on its own).
+  ASSERT_TRUE(sim.waitFor("ttusim reconnected", seconds(10)));
+  cJSON *got = nullptr;
+  EXPECT_EQ(MQTT_RequestAndWaitResponse("app1/get/request/esdk/deviceInfo", 0, "123", nullptr,
+                                        GetJsonData_DoResponseJob, &got, 3000, nullptr, nullptr, 0),
+            1);
+  cJSON_Delete(got);
+}
+
+TEST_F(Connection, PublishReportsRefusedMessages) {
+  Start();
+  EXPECT_EQ(mqtt_publish("app1/x/JSON/get/request/y", 0, "{}", 2), 0);
+  EXPECT_EQ(mqtt_publish("app1/x/JSON/get/request/y", 1, "{}", 2), 0);
+  // The client library refuses a topic that is not UTF-8: nothing is sent.
+  EXPECT_EQ(mqtt_publish("app1/\xff\xfe/bad", 0, "{}", 2), MQTTCLIENT_BAD_UTF8_STRING);
+  EXPECT_NE(mqtt_publish(nullptr, 0, "{}", 2), 0);
+}
+
+TEST_F(Connection, EndWithRequestsOutstanding) {
+  Start();
+  Control(R"({"cmd":"respond","topic":"app1/peer/JSON/get/request/q","drop":true})");
+  constexpr int kThreads = 4;
+  std::atomic<int> finished{0};
+  int results[kThreads];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      Json req(cJSON_CreateObject());
+      cJSON_AddNumberToObject(req.get(), "token", GetTokenValue());
+      cJSON *got = nullptr;
+      results[i] = MQTT_SendRequestJsonData("app1/peer/JSON/get/request/q", 0, req.get(), &got,
+                                            20000);
+      cJSON_Delete(got);
+      finished.fetch_add(1);
+    });
+  ASSERT_TRUE(WaitUntil([] { return JobCount() == kThreads; }, seconds(3)));
+  // An asynchronous job still listed at the end is freed without its callback.
+  ASSERT_EQ(MQTT_RequestAsync("app1/peer/JSON/get/request/q", 0, "left", nullptr, nullptr, nullptr,
+                              20000, nullptr, nullptr, 0),
+            1);
+  const auto t0 = steady_clock::now();
+  MQTT_Disconnect();
+  for (auto &t : threads) t.join();
+  EXPECT_LT(MsSince(t0), 3000);
+  for (int r : results) EXPECT_EQ(r, 0);
+  ASSERT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(15)));
+  EXPECT_EQ(g_SemJobList, nullptr);
+  EXPECT_EQ(g_SemMQTT, nullptr);
+  EXPECT_EQ(MQTT_GetConnectionStatus(), 0);
+  EXPECT_EQ(JobCount(), 0);
+
+  // Afterwards every call fails at once.
+  Json req(cJSON_CreateObject());
+  cJSON_AddStringToObject(req.get(), "token", "after");
+  const auto t1 = steady_clock::now();
+  EXPECT_EQ(MQTT_SendRequestJsonData("app1/peer/JSON/get/request/q", 0, req.get(), nullptr, 5000), 0);
+  EXPECT_EQ(MQTT_RequestAndWaitResponse("a/b/JSON/get/request/c", 0, "x", nullptr, nullptr, nullptr,
+                                        5000, nullptr, nullptr, 0),
+            0);
+  EXPECT_EQ(MQTT_RequestAsync("a/b/JSON/get/request/c", 0, "x", nullptr, nullptr, nullptr, 5000,
+                              nullptr, nullptr, 0),
+            0);
+  EXPECT_LT(MsSince(t1), 100);
+  EXPECT_NE(mqtt_publish("a/b", 0, "x", 1), 0);
+  EXPECT_NE(MQTT_AddSubscribe("a/#", 0), 0);
+  EXPECT_EQ(OnMqttResponse("a/b", req.get()), 0);
+  MQTT_ProcessTimeout();
+  MQTT_Disconnect();  // harmless now
+}
+
+TEST_F(Connection, EndWhileTheBrokerIsAway) {
+  Start();
+  broker.stop();
+  ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 0; }, seconds(10)));
+  MQTT_Disconnect();
+  EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+}
+
+TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
+  Json req(cJSON_CreateObject());
+  cJSON_AddStringToObject(req.get(), "token", "early");
+  EXPECT_EQ(MQTT_SendRequestJsonData("a/b/JSON/get/request/c", 0, req.get(), nullptr, 1000), 0);
+  EXPECT_NE(mqtt_publish("a/b", 0, "x", 1), 0);
+  EXPECT_EQ(MQTT_GetConnectionStatus(), 0);
+  EXPECT_EQ(MQTT_Init(nullptr), nullptr);
+  TDbcInitParam p;
+  memset(&p, 0, sizeof p);
+  snprintf(p.szIpAddr, sizeof p.szIpAddr, "tcp://127.0.0.1:1");  // nobody there
+  memset(p.szAppName, 'n', sizeof p.szAppName);                   // 64 characters, unterminated
+  testing::internal::CaptureStdout();
+  ASSERT_NE(MQTT_Init(&p), nullptr);
+  EXPECT_EQ(MQTT_Init(&p), nullptr);
+  EXPECT_EQ(std::string(GetThisAppName()), std::string(63, 'n'));
+  EXPECT_STREQ(THIS_APP_ADDRESS, "tcp://127.0.0.1:1");
+  std::this_thread::sleep_for(milliseconds(300));
+  MQTT_Disconnect();
+  EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("MGNT Failed to connect, return code"), std::string::npos) << out;
+}
+
+// Trans mode: user and terminal ids lead every topic on the wire; the
+// framework adds them when publishing and strips them on arrival.
+TEST_F(Connection, TransModeBothWays) {
+  DBC_SetRunMode(1);
+  transPrefix = "USERID/TTUID/";
+  Start();
+  MQTT_AddOnRequestCb(RecordRequest);
+  MQTT_AddOnEventCb(RecordEvent);
+  MQTT_SetMqttArrivedUserCb(RecordHook);
+  peer->subscribe("USERID/TTUID/#");
+
+  // A request goes out prefixed and its prefixed answer completes the job.
+  Control(R"({"cmd":"respond","topic":"USERID/TTUID/app1/peer/JSON/get/request/q","prefixLevels":2,)"
+          R"("json":{"v":3}})");
+  cJSON *req = cJSON_CreateObject();
+  cJSON_AddNumberToObject(req, "token", 99);
+  cJSON *got = nullptr;
+  ASSERT_EQ(MQTT_SendRequestJsonData("app1/peer/JSON/get/request/q", 0, req, &got, 2000), 1)
+      << sim.output();
+  cJSON_Delete(req);
+  Json answer(got);
+  EXPECT_EQ(cJSON_GetObjectItem(answer.get(), "v")->valueint, 3);
+  Message m;
+  EXPECT_TRUE(peer->waitFor("USERID/TTUID/app1/peer/JSON/get/request/q", &m, seconds(2)));
+
+  // A keep-alive probe is answered prefixed, with its token, and reaches no callback.
+  Control(R"({"cmd":"keepalive","app":"app1","token":7,"prefix":"USERID/TTUID"})");
+  ASSERT_TRUE(peer->waitFor("USERID/TTUID/app1/OS-system/JSON/response/keepAlive", &m, seconds(5)));
+  EXPECT_EQ(cJSON_GetObjectItem(Parse(m.payload).get(), "token")->valueint, 7);
+
+  // Arrivals lose their first two levels; a topic with one "/" stays whole.
+  ASSERT_EQ(MQTT_AddSubscribe("solo/+", 0), 0);
+  peer->publish("USERID/TTUID/app2/app1/JSON/get/request/x", R"({"token":"r"})");
+  peer->publish("solo/x", "\x01\x02\x03");
+  ASSERT_TRUE(FlushPeer());
+  EXPECT_TRUE(Recorder::Get().waitFor("request", "app2/app1/JSON/get/request/x", seconds(1)));
+  EXPECT_TRUE(Recorder::Get().waitFor("hook", "OS-system/app1/JSON/request/keepAlive", seconds(1)));
+  EXPECT_TRUE(Recorder::Get().waitFor("hook", "solo/x", seconds(1)));
+  for (const Seen &s : Recorder::Get().of("request"))
+    EXPECT_EQ(s.topic.find("keepAlive"), std::string::npos) << s.topic;
+  EXPECT_TRUE(Recorder::Get().of("event").empty());
+
+  // The publish trace shows the topic as sent.
+  g_nMqttDebugLevel = 3;
+  testing::internal::CaptureStdout();
+  mqtt_publish("x/y/z", 0, "payload", 7);
+  peer->publish("USERID/TTUID/app2/app1/JSON/get/request/traced", "{}");
+  Recorder::Get().waitFor("request", "app2/app1/JSON/get/request/traced", seconds(5));
+  const std::string out = testing::internal::GetCapturedStdout();
+  g_nMqttDebugLevel = 0;
+  EXPECT_NE(out.find("topic:USERID/TTUID/x/y/z\nmessage:payload\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Message arrived\n     topic: app2/app1/JSON/get/request/traced\n{}\n"),
+            std::string::npos)
+      << out;
+  DBC_SetRunMode(0);
+}
+
+}  // namespace
+}  // namespace mqtttest

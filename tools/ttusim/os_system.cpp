@@ -1,0 +1,247 @@
+// The OS management service (OS-system): its topic grammar (the command word
+// right after "request", no operator), app registration, and keep-alive
+// probes sent to an app on command, whose answers are recorded per app.
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "service_module.h"
+
+namespace ttusim {
+
+namespace {
+
+constexpr const char *kApp = "OS-system";
+constexpr size_t kAnswersKept = 16;
+
+struct JsonDeleter {
+  void operator()(cJSON *j) const { cJSON_Delete(j); }
+};
+using Json = std::unique_ptr<cJSON, JsonDeleter>;
+
+// Registered app names, shared by the register and unRegister handlers.
+std::mutex g_regMu;
+std::set<std::string> g_registered;
+
+const char *BodyText(const Request &req, const char *name) {
+  const cJSON *body = cJSON_GetObjectItemCaseSensitive(req.root, "body");
+  const cJSON *v = cJSON_GetObjectItemCaseSensitive(body, name);
+  return cJSON_IsString(v) ? v->valuestring : nullptr;
+}
+
+void SetOk(cJSON *answer) {
+  cJSON_AddNumberToObject(answer, "statusCode", 0);
+  cJSON_AddStringToObject(answer, "statusDesc", "OK");
+}
+
+void SetFailed(cJSON *answer, const char *desc) {
+  cJSON_AddNumberToObject(answer, "statusCode", 1);
+  cJSON_AddStringToObject(answer, "statusDesc", desc);
+}
+
+bool Register(Context &, const Request &req, cJSON *answer) {
+  const char *name = BodyText(req, "name");
+  if (!name || !*name) {
+    SetFailed(answer, "no name");
+    return true;
+  }
+  std::lock_guard<std::mutex> g(g_regMu);
+  g_registered.insert(name);
+  SetOk(answer);
+  return true;
+}
+
+bool UnRegister(Context &, const Request &req, cJSON *answer) {
+  const char *name = BodyText(req, "name");
+  std::lock_guard<std::mutex> g(g_regMu);
+  if (!name || g_registered.erase(name) == 0) {
+    SetFailed(answer, "not registered");
+    return true;
+  }
+  SetOk(answer);
+  return true;
+}
+
+constexpr Service kServices[] = {
+    // name          op         request       resp.op     response  handler
+    {"register", "request", "register", "response", nullptr, Register},
+    {"unRegister", "request", "unRegister", "response", nullptr, UnRegister},
+};
+
+// What the probes of one app have brought back.
+struct ProbeRecord {
+  uint64_t sent = 0;
+  uint64_t answered = 0;
+  uint64_t unmatched = 0;           // answers carrying a token never sent
+  std::set<std::string> pending;    // printed tokens not answered yet
+  std::deque<Json> answers;         // the latest answers, oldest first
+};
+
+class OsSystem : public ServiceModule {
+ public:
+  explicit OsSystem(Context &ctx) : ServiceModule(ctx, kApp, kServices, std::size(kServices)) {}
+
+  std::vector<std::string> filters() const override {
+    return {"+/OS-system/JSON/request/#", "+/+/+/OS-system/JSON/request/#",
+            "+/OS-system/JSON/response/keepAlive", "+/+/+/OS-system/JSON/response/keepAlive"};
+  }
+
+  bool onMessage(std::string_view topic, std::string_view payload) override {
+    if (keepAliveAnswer(topic, payload)) return true;
+    return ServiceModule::onMessage(topic, payload);
+  }
+
+  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
+    if (name == "keepalive") {
+      probe(cmd, ack, error);
+      return true;
+    }
+    if (name == "keepalives") {
+      report(cmd, ack);
+      return true;
+    }
+    return false;
+  }
+
+ protected:
+  // APP/OS-system/JSON/request/CMD or USER/TERMINAL/APP/OS-system/JSON/request/CMD.
+  bool parse(std::string_view topic, Request *req) const override {
+    std::string_view lv[6], tail;
+    if (SplitTopic(topic, lv, 4, &tail) == 4 && lv[1] == kApp && lv[2] == "JSON" &&
+        lv[3] == "request") {
+      req->app = lv[0];
+    } else if (SplitTopic(topic, lv, 6, &tail) == 6 && lv[3] == kApp && lv[4] == "JSON" &&
+               lv[5] == "request") {
+      req->prefix = topic.substr(0, lv[0].size() + lv[1].size() + 2);
+      req->app = lv[2];
+    } else {
+      return false;
+    }
+    req->op = "request";
+    req->words = tail;
+    return !req->app.empty() && !tail.empty();
+  }
+
+  // [USER/TERMINAL/]OS-system/APP/JSON/response/CMD
+  bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
+    std::string_view words = s.response ? std::string_view(s.response) : req.words;
+    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/response/%.*s",
+                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
+                     static_cast<int>(req.app.size()), req.app.data(),
+                     static_cast<int>(words.size()), words.data());
+    return n > 0 && static_cast<size_t>(n) < size;
+  }
+
+  // The service numbers its tokens; texts are taken too.
+  bool validToken(const cJSON *token) const override {
+    return cJSON_IsNumber(token) || cJSON_IsString(token);
+  }
+
+  void setStatus(cJSON *answer, const char *text) const override {
+    cJSON_DeleteItemFromObjectCaseSensitive(answer, "statusCode");
+    cJSON_DeleteItemFromObjectCaseSensitive(answer, "statusDesc");
+    SetFailed(answer, text);
+  }
+
+ private:
+  // {"cmd":"keepalive","app":A[,"token":N][,"prefix":"USER/TERMINAL"]}
+  void probe(const cJSON *cmd, cJSON *ack, std::string *error) {
+    const cJSON *app = cJSON_GetObjectItemCaseSensitive(cmd, "app");
+    const cJSON *token = cJSON_GetObjectItemCaseSensitive(cmd, "token");
+    const cJSON *prefix = cJSON_GetObjectItemCaseSensitive(cmd, "prefix");
+    if (!cJSON_IsString(app) || !*app->valuestring) {
+      *error = "keepalive needs a string member \"app\"";
+      return;
+    }
+    if (token && !cJSON_IsNumber(token)) {
+      *error = "\"token\" must be a number";
+      return;
+    }
+    if (prefix && !cJSON_IsString(prefix)) {
+      *error = "\"prefix\" must be a text";
+      return;
+    }
+    int value;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      value = token ? token->valueint : nextToken_++;
+    }
+    std::string topic;
+    if (prefix && *prefix->valuestring) topic = std::string(prefix->valuestring) + "/";
+    topic += std::string(kApp) + "/" + app->valuestring + "/JSON/request/keepAlive";
+    char ts[32];
+    FormatTimestamp(ts);
+    Json probe(cJSON_CreateObject());
+    cJSON_AddNumberToObject(probe.get(), "token", value);
+    cJSON_AddStringToObject(probe.get(), "timestamp", ts);
+    char *text = cJSON_PrintUnformatted(probe.get());
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      ProbeRecord &r = probes_[app->valuestring];
+      ++r.sent;
+      r.pending.insert(std::to_string(value));
+    }
+    if (!text || !ctx_.conn.publish(topic.c_str(), text, strlen(text))) *error = "publish failed";
+    cJSON_free(text);
+    cJSON_AddNumberToObject(ack, "token", value);
+    cJSON_AddStringToObject(ack, "topic", topic.c_str());
+  }
+
+  // {"cmd":"keepalives"}: {"probes":{APP:{"sent","answered","unmatched","answers":[...]}}}
+  void report(const cJSON *, cJSON *ack) {
+    cJSON *all = cJSON_AddObjectToObject(ack, "probes");
+    std::lock_guard<std::mutex> g(mu_);
+    for (const auto &[app, r] : probes_) {
+      cJSON *e = cJSON_AddObjectToObject(all, app.c_str());
+      cJSON_AddNumberToObject(e, "sent", static_cast<double>(r.sent));
+      cJSON_AddNumberToObject(e, "answered", static_cast<double>(r.answered));
+      cJSON_AddNumberToObject(e, "unmatched", static_cast<double>(r.unmatched));
+      cJSON *list = cJSON_AddArrayToObject(e, "answers");
+      for (const Json &a : r.answers) cJSON_AddItemToArray(list, cJSON_Duplicate(a.get(), 1));
+    }
+  }
+
+  // APP/OS-system/JSON/response/keepAlive, optionally behind USER/TERMINAL/.
+  bool keepAliveAnswer(std::string_view topic, std::string_view payload) {
+    std::string_view lv[8], tail;
+    const size_t n = SplitTopic(topic, lv, 8, &tail);
+    size_t base;
+    if (n == 5) base = 0;
+    else if (n == 7) base = 2;
+    else return false;
+    if (lv[base + 1] != kApp || lv[base + 2] != "JSON" || lv[base + 3] != "response" ||
+        lv[base + 4] != "keepAlive")
+      return false;
+    const std::string app(lv[base]);
+    Json answer(cJSON_ParseWithLength(payload.data(), payload.size()));
+    const cJSON *token = cJSON_GetObjectItemCaseSensitive(answer.get(), "token");
+    std::string printed;
+    if (cJSON_IsNumber(token)) printed = std::to_string(token->valueint);
+    else if (cJSON_IsString(token)) printed = token->valuestring;
+    std::lock_guard<std::mutex> g(mu_);
+    ProbeRecord &r = probes_[app];
+    ++r.answered;
+    if (printed.empty() || r.pending.erase(printed) == 0) ++r.unmatched;
+    Json kept(answer ? answer.release() : cJSON_CreateNull());
+    r.answers.push_back(std::move(kept));
+    if (r.answers.size() > kAnswersKept) r.answers.pop_front();
+    ctx_.log.info("KEEPALIVE answer from %s, token %s", app.c_str(),
+                  printed.empty() ? "(none)" : printed.c_str());
+    return true;
+  }
+
+  std::mutex mu_;
+  std::map<std::string, ProbeRecord> probes_;
+  int nextToken_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Module> MakeOsSystem(Context &ctx) { return std::make_unique<OsSystem>(ctx); }
+
+}  // namespace ttusim
