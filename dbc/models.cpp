@@ -265,7 +265,7 @@ TTU_API int DBC_set_model(const TDbcModel *model, int timeoutMs) {
 // The caller's text goes out unchanged, so the wait is for the token it carries.
 TTU_API int DBC_set_model_bystring(const char *text, const char *token, int timeoutMs) {
   TDbcClient *client = &sDbcClient;
-  if (__atomic_load_n(&client->nRunState, __ATOMIC_ACQUIRE) == 0) return -1;
+  if (ttu::dbc::RunState() == 0) return -1;
   char topic[256];
   int result = s_generate_publish_message_topic(client, kIdSetModel, topic, sizeof topic, nullptr);
   if (result != 0 || !text || text[0] == '\0') return result;
