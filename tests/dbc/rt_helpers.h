@@ -1,5 +1,5 @@
 // Helpers of the real-time and SOE/history client tests: zeroed records on
-// the heap, fixed-field setters, a sniffer of the app's requests and a peer
+// the heap, model/device pairs, a sniffer of the app's requests and a peer
 // that answers in place of ttusim.
 #pragma once
 
@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "dbc_fixture.h"
+#include "wire_helpers.h"
 
 namespace ttutest {
-
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-inline Json Parse(const std::string &text) { return Json(cJSON_Parse(text.c_str())); }
 
 // A zero-filled record on the heap (some are hundreds of kilobytes).
 template <typename T>
@@ -28,12 +22,6 @@ std::unique_ptr<T> Zeroed() {
   auto p = std::make_unique<T>();
   memset(p.get(), 0, sizeof(T));
   return p;
-}
-
-template <size_t N>
-void Set(char (&field)[N], const std::string &text) {
-  memset(field, 0, N);
-  memcpy(field, text.data(), text.size() < N ? text.size() : N);
 }
 
 template <size_t N>
@@ -49,13 +37,6 @@ struct ModelDev {
     memcpy(text + 64, dev.data(), dev.size());
   }
 };
-
-// Names of a JSON object's members, in order.
-inline std::vector<std::string> Members(const cJSON *obj) {
-  std::vector<std::string> out;
-  for (const cJSON *c = obj ? obj->child : nullptr; c; c = c->next) out.push_back(c->string);
-  return out;
-}
 
 inline std::string Text(const cJSON *obj, const char *name) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);

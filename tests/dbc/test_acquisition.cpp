@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dbc_fixture.h"
+#include "wire_helpers.h"
 
 namespace ttutest {
 namespace {
@@ -14,45 +15,9 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
-// A record followed by guard bytes, so a write past its end shows.
 template <typename T>
-struct Guarded {
-  T rec;
-  unsigned char guard[256];
-  Guarded() {
-    memset(&rec, 0, sizeof rec);
-    memset(guard, 0xA5, sizeof guard);
-  }
-  bool intact() const {
-    for (unsigned char b : guard)
-      if (b != 0xA5) return false;
-    return true;
-  }
-};
-
-template <typename T>
-std::unique_ptr<Guarded<T>> New() {
-  return std::make_unique<Guarded<T>>();
-}
-
-template <size_t N>
-void Set(char (&field)[N], const std::string &text) {
-  memset(field, 0, N);
-  memcpy(field, text.data(), std::min(N, text.size()));
-}
-
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-Json Parse(const std::string &s) { return Json(cJSON_Parse(s.c_str())); }
-
-std::string Print(const cJSON *j) {
-  char *t = cJSON_PrintUnformatted(j);
-  std::string s = t ? t : "";
-  cJSON_free(t);
-  return s;
+std::unique_ptr<Guarded<T, 256>> New() {
+  return std::make_unique<Guarded<T, 256>>();
 }
 
 // The request members after "token" and "timestamp", printed compactly.
@@ -67,11 +32,12 @@ std::string AfterEnvelope(const std::string &payload) {
 }
 
 // Answers the requests on one topic in the data center's place (the
-// simulator's own answer is dropped by a fault).
-class FakeAnswer {
+// simulator's own answer is dropped by a fault) with the request's token
+// followed by fixed members.
+class FixedAnswer {
  public:
-  FakeAnswer(const std::string &broker, const std::string &request, const std::string &response,
-             std::string members)
+  FixedAnswer(const std::string &broker, const std::string &request, const std::string &response,
+              std::string members)
       : peer_(broker, "fake-dc-" + std::to_string(++count_)) {
     peer_.onMessage([this, response, members](const Message &m) {
       Json j = Parse(m.payload);
@@ -544,7 +510,7 @@ TEST_F(DbcAcquisition, StatusArraysAreReadByEachKey) {
                  {"orderNo", DBC_get3_statusArray, "order-1"}};
   for (const Query &q : queries) {
     SCOPED_TRACE(q.key);
-    Guarded<TDbcStatusResult> out;
+    Guarded<TDbcStatusResult, 256> out;
     out.rec.nReserved = 1234;
     auto keys = Keys64({q.value});
     EXPECT_EQ(AfterEnvelope(Sniff("get", "statusArray",
@@ -579,7 +545,7 @@ TEST_F(DbcAcquisition, FrameTransferReturnsTheMetersAnswer) {
   Set(f.szbaud, "9600");
   Set(f.szPrio, "1");
   Set(f.szTransData, "FEFE6811");
-  Guarded<TDbcTransRx> rx;
+  Guarded<TDbcTransRx, 256> rx;
   rx.rec.nReserved = 99;
   const std::string body = AfterEnvelope(Sniff("action", "AcqMgtApp/TransTxFrm", [&] {
     ASSERT_EQ(DBC_set_TransTxFrm(&frames->rec, &rx.rec, 2000), 0);
@@ -605,8 +571,8 @@ TEST_F(DbcAcquisition, AnswersWithoutBodyArrayArePacketErrors) {
     std::function<int()> call;
   };
   TDbcRangeList r = Range("1", "2");
-  Guarded<TDbcTransRx> rx;
-  Guarded<TDbcStatusResult> status;
+  Guarded<TDbcTransRx, 256> rx;
+  Guarded<TDbcStatusResult, 256> status;
   auto files = New<TDbcAcqFileList>();
   auto tasks = New<TDbcAcqTaskList>();
   auto com = New<TDbcComAcqSchList>();
@@ -637,11 +603,11 @@ TEST_F(DbcAcquisition, AnswersWithoutBodyArrayArePacketErrors) {
   for (const Case &c : cases)
     args.insert(args.end(), {"--fault", std::string(c.service) + ":drop"});
   Start(args);
-  std::vector<std::unique_ptr<FakeAnswer>> fakes;
+  std::vector<std::unique_ptr<FixedAnswer>> fakes;
   for (const Case &c : cases)
-    fakes.push_back(std::make_unique<FakeAnswer>(broker.address(), FakeRequest(c.op, c.request),
-                                                 FakeResponse(c.op, c.response),
-                                                 R"("status":"OK","body":{"SrcAddr":"x"})"));
+    fakes.push_back(std::make_unique<FixedAnswer>(broker.address(), FakeRequest(c.op, c.request),
+                                                  FakeResponse(c.op, c.response),
+                                                  R"("status":"OK","body":{"SrcAddr":"x"})"));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.service);
     testing::internal::CaptureStdout();
@@ -664,8 +630,8 @@ TEST_F(DbcAcquisition, EveryCallPrintsItsErrorLineOnTimeOut) {
   auto keys64 = Keys64({"k"});
   TDbcStatus status;
   memset(&status, 0, sizeof status);
-  Guarded<TDbcTransRx> rx;
-  Guarded<TDbcStatusResult> st;
+  Guarded<TDbcTransRx, 256> rx;
+  Guarded<TDbcStatusResult, 256> st;
   auto tx = New<TDbcTransTxList>();
   auto files = New<TDbcAcqFileList>();
   auto tasks = New<TDbcAcqTaskList>();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "dbc_fixture.h"
+#include "wire_helpers.h"
 
 namespace ttutest {
 namespace {
@@ -18,55 +19,13 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
-template <typename T>
-struct Guarded {
-  T rec;
-  unsigned char guard[256];
-  Guarded() {
-    memset(&rec, 0, sizeof rec);
-    memset(guard, 0xA5, sizeof guard);
-  }
-  bool intact() const {
-    for (unsigned char b : guard)
-      if (b != 0xA5) return false;
-    return true;
-  }
-};
-
-// True when s has the shape: '#' stands for a digit, '*' for one or more
-// digits, any other character for itself.
-bool Shaped(const std::string &s, const std::string &shape) {
-  size_t i = 0;
-  for (char c : shape) {
-    if (c == '*') {
-      if (i >= s.size() || !isdigit(static_cast<unsigned char>(s[i]))) return false;
-      while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    } else if (i >= s.size() ||
-               (c == '#' ? !isdigit(static_cast<unsigned char>(s[i])) : s[i] != c)) {
-      return false;
-    } else {
-      ++i;
-    }
-  }
-  return i == s.size();
-}
-
-template <size_t N>
-std::string F(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
 // Answers the requests on one topic in the data center's place (the
-// simulator's own answer is dropped by a fault).
-class FakeAnswer {
+// simulator's own answer is dropped by a fault) with the request's token
+// followed by fixed members.
+class FixedAnswer {
  public:
-  FakeAnswer(const std::string &broker, const std::string &words, const std::string &op,
-             std::string members)
+  FixedAnswer(const std::string &broker, const std::string &words, const std::string &op,
+              std::string members)
       : peer_(broker, "fake-dc") {
     const std::string response = "dataCenter/app1/JSON/" + op + "/response/" + words;
     peer_.onMessage([this, response, members](const Message &m) {
@@ -111,7 +70,7 @@ class DbcInfoFiles : public DbcTest {
 
 TEST_F(DbcInfoFiles, DbInfoReportsTheDataCenterAndItsApps) {
   Start({"--sandbox", box_});
-  Guarded<TDbcDbInfo> info;
+  Guarded<TDbcDbInfo, 256> info;
   ASSERT_EQ(DBC_get_DBinfo(&info.rec, 2000), 0);
   EXPECT_EQ(F(info.rec.szLoadSize), "1029");
   EXPECT_GT(std::stol(F(info.rec.szMemory)), 0);
@@ -126,10 +85,10 @@ TEST_F(DbcInfoFiles, DbInfoReportsTheDataCenterAndItsApps) {
 
 TEST_F(DbcInfoFiles, DbInfoWithoutAppStatusKeepsTheTextsAndFails) {
   Start({"--fault", "info:drop"});
-  FakeAnswer fake(broker.address(), "info", "get",
-                  R"("body":{"runtime":"12","memory":"34","flash":"56","loadsize":")" +
-                      std::string(40, 'L') + R"("}})");
-  Guarded<TDbcDbInfo> info;
+  FixedAnswer fake(broker.address(), "info", "get",
+                   R"("body":{"runtime":"12","memory":"34","flash":"56","loadsize":")" +
+                       std::string(40, 'L') + R"("}})");
+  Guarded<TDbcDbInfo, 256> info;
   info.rec.nCount = 5;
   std::string out;
   auto t0 = Clock::now();
@@ -151,8 +110,8 @@ TEST_F(DbcInfoFiles, DbInfoAppListStopsAtItsCapacity) {
     apps += std::string(i ? "," : "") + R"({"appname":")" +
             (i == 0 ? std::string(80, 'A') : "a" + std::to_string(i)) + R"(","writeflashsize":")" +
             std::to_string(i) + R"("})";
-  FakeAnswer fake(broker.address(), "info", "get", R"("body":{},"appstatus":["x",)" + apps + "]");
-  Guarded<TDbcDbInfo> info;
+  FixedAnswer fake(broker.address(), "info", "get", R"("body":{},"appstatus":["x",)" + apps + "]");
+  Guarded<TDbcDbInfo, 256> info;
   ASSERT_EQ(DBC_get_DBinfo(&info.rec, 2000), 0);
   EXPECT_EQ(+info.rec.nCount, DBC_DBINFO_APPS_MAX);
   EXPECT_EQ(std::string(info.rec.apps[0].szAppName, 64), std::string(64, 'A'));
@@ -193,10 +152,10 @@ TEST_F(DbcInfoFiles, RefusedStatisticsStillFillTheRecord) {
 
 TEST_F(DbcInfoFiles, StatisticsNumbersOutOfRangeLeaveTheirFields) {
   Start({"--fault", "statistics:drop"});
-  FakeAnswer fake(broker.address(), "statistics", "get",
-                  R"("status":"OK","body":{"PowerOnTime":")" + std::string(40, 'T') +
-                      R"(","APICallCount":-1,"TotalTxBytes":5e9,"TotalRxBytes":"12",)"
-                      R"("APICallFreq":1e300})");
+  FixedAnswer fake(broker.address(), "statistics", "get",
+                   R"("status":"OK","body":{"PowerOnTime":")" + std::string(40, 'T') +
+                       R"(","APICallCount":-1,"TotalTxBytes":5e9,"TotalRxBytes":"12",)"
+                       R"("APICallFreq":1e300})");
   TDbcStatistics st;
   memset(&st, 0x11, sizeof st);
   ASSERT_EQ(DBC_GetStatistics(&st, 2000), 0);
@@ -211,7 +170,7 @@ TEST_F(DbcInfoFiles, StatisticsNumbersOutOfRangeLeaveTheirFields) {
 
 TEST_F(DbcInfoFiles, StatisticsNumbersInRangeAreConverted) {
   Start({"--fault", "statistics:drop"});
-  FakeAnswer fake(
+  FixedAnswer fake(
       broker.address(), "statistics", "get",
       R"("status":"ok","body":{"PowerOnTime":"2024-01-02 03:04:05","APICallCount":4294967295,)"
       R"("TotalTxBytes":0,"TotalRxBytes":12.9,"APICallFreq":2.5})");
@@ -321,16 +280,16 @@ TEST_F(DbcInfoFiles, FileCommandBodies) {
 
 TEST_F(DbcInfoFiles, ListingLinesAreSplitIntoTheirWords) {
   Start({"--fault", "file:drop"});
-  FakeAnswer fake(broker.address(), "file", "action",
-                  R"("status":"OK","body":["drwxr-xr-x 4096 2021-11-19 12:35:24 logs",)"
-                  R"("-rw-r--r--   12   2021-11-19   08:00:01   notes.txt\n",)"
-                  R"("-rw-r--r-- 7 %s %d %s%n\r\n",)"
-                  R"("-rw-r--r-- 99999999999 2021-11-19 12:35:24 huge extra words",)"
-                  R"("-rw-r--r-- -5 2021-11-19 12:35:24.123456789012345678901234567 n",)"
-                  "5,"
-                  R"("drwx 1",)"
-                  R"("lrwxrwxrwx 3 d t )" +
-                      std::string(80, 'N') + R"("])");
+  FixedAnswer fake(broker.address(), "file", "action",
+                   R"("status":"OK","body":["drwxr-xr-x 4096 2021-11-19 12:35:24 logs",)"
+                   R"("-rw-r--r--   12   2021-11-19   08:00:01   notes.txt\n",)"
+                   R"("-rw-r--r-- 7 %s %d %s%n\r\n",)"
+                   R"("-rw-r--r-- 99999999999 2021-11-19 12:35:24 huge extra words",)"
+                   R"("-rw-r--r-- -5 2021-11-19 12:35:24.123456789012345678901234567 n",)"
+                   "5,"
+                   R"("drwx 1",)"
+                   R"("lrwxrwxrwx 3 d t )" +
+                       std::string(80, 'N') + R"("])");
   ListGuard g;
   ASSERT_EQ(DBC_GetFileList(&g.list, 2000), 0);
   ASSERT_EQ(+g.list.nCount, 8);
@@ -361,8 +320,8 @@ TEST_F(DbcInfoFiles, ListingLinesAreSplitIntoTheirWords) {
 
 TEST_F(DbcInfoFiles, RefusedListingStillFillsTheList) {
   Start({"--fault", "file:drop"});
-  FakeAnswer fake(broker.address(), "file", "action",
-                  R"("status":"FAIL","body":["-rw-r--r-- 1 2021-11-19 12:35:24 left"])");
+  FixedAnswer fake(broker.address(), "file", "action",
+                   R"("status":"FAIL","body":["-rw-r--r-- 1 2021-11-19 12:35:24 left"])");
   ListGuard g;
   std::string out;
   EXPECT_EQ(Captured([&] { return DBC_GetFileList(&g.list, 2000); }, &out), -1);

@@ -10,6 +10,7 @@
 
 #include "dbc_fixture.h"
 #include "ttuapp/hdb.h"
+#include "wire_helpers.h"
 
 namespace ttutest {
 namespace {
@@ -17,44 +18,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
-
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-Json Parse(const std::string &s) { return Json(cJSON_Parse(s.c_str())); }
-
-std::string Print(const cJSON *j) {
-  char *t = cJSON_PrintUnformatted(j);
-  std::string s = t ? t : "";
-  cJSON_free(t);
-  return s;
-}
-
-// True when s has the shape: '#' stands for a digit, '*' for one or more
-// digits, any other character for itself.
-bool Shaped(const std::string &s, const std::string &shape) {
-  size_t i = 0;
-  for (char c : shape) {
-    if (c == '*') {
-      if (i >= s.size() || !isdigit(static_cast<unsigned char>(s[i]))) return false;
-      while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    } else if (i >= s.size() ||
-               (c == '#' ? !isdigit(static_cast<unsigned char>(s[i])) : s[i] != c)) {
-      return false;
-    } else {
-      ++i;
-    }
-  }
-  return i == s.size();
-}
-
-// A field's text, never read past its width.
-template <size_t N>
-std::string F(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 // What the callbacks saw, in arrival order.
 struct Arrival {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dbc_fixture.h"
+#include "wire_helpers.h"
 
 namespace ttutest {
 namespace {
@@ -13,77 +14,12 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
 
-// A record followed by guard bytes, so a write past its end shows.
-template <typename T>
-struct Guarded {
-  T rec;
-  unsigned char guard[512];
-  Guarded() {
-    memset(&rec, 0, sizeof rec);
-    memset(guard, 0xA5, sizeof guard);
-  }
-  bool intact() const {
-    for (unsigned char b : guard)
-      if (b != 0xA5) return false;
-    return true;
-  }
-};
-
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-Json Parse(const std::string &s) { return Json(cJSON_Parse(s.c_str())); }
-
-std::vector<std::string> Members(const cJSON *o) {
-  std::vector<std::string> names;
-  for (const cJSON *c = o ? o->child : nullptr; c; c = c->next) names.push_back(c->string ? c->string : "");
-  return names;
-}
-
-std::string Str(const cJSON *o, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(o, name);
-  return cJSON_IsString(v) ? v->valuestring : "<not a string>";
-}
-
 std::vector<std::string> Strings(const cJSON *array) {
   std::vector<std::string> out;
   for (const cJSON *e = array ? array->child : nullptr; e; e = e->next)
     out.push_back(cJSON_IsString(e) ? e->valuestring : "<not a string>");
   return out;
 }
-
-// Answers the requests on one topic in the data center's place (the
-// simulator's own answer is dropped by a fault).
-class FakeAnswer {
- public:
-  FakeAnswer(const std::string &broker, const std::string &request, const std::string &response,
-             std::function<std::string(const std::string &token)> reply)
-      : peer_(broker, "fake-dc-" + std::to_string(++count_)) {
-    peer_.onMessage([this, response, reply](const Message &m) {
-      Json j = Parse(m.payload);
-      peer_.publish(response, reply(Str(j.get(), "token")));
-    });
-    peer_.subscribe(request);
-  }
-
- private:
-  static inline int count_ = 0;
-  Peer peer_;
-};
-
-// Runs a call that must fail with -1 and returns what it printed; the result
-// is checked after the capture, so a failure message is not swallowed.
-std::string FailsPrinting(const std::function<int()> &call, const std::string &what = "") {
-  testing::internal::CaptureStdout();
-  const int rc = call();
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(rc, -1) << what << "\n" << out;
-  return out;
-}
-
-bool Has(const std::string &out, const std::string &line) { return out.find(line) != std::string::npos; }
 
 std::unique_ptr<TDbcParam> NewParam() {
   auto p = std::make_unique<TDbcParam>();
