@@ -123,9 +123,9 @@ int32_t QueryAnswer(cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot, int id,
 
 // One exchange of service id with the caller's output record.
 inline int Call(int id, const char *name, void *out, int timeoutMs, const BodyBuilder &build) {
-  ExchangeSpec spec{id, name};
-  spec.out = out;
-  return RunExchange(spec, timeoutMs, build);
+  ExchangeCall call{id, name};
+  call.out = out;
+  return RunExchange(call, timeoutMs, build);
 }
 
 }  // namespace ttu::dbc::acq

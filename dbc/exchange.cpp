@@ -91,10 +91,10 @@ void DispatchToTable(const char *topic, cJSON *root) {
   }
 }
 
-int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &build) {
+int RunExchange(const ExchangeCall &call, int timeoutMs, const BodyBuilder &build) {
   TDbcClient *client = &sDbcClient;
   ExchangeOutcome ignored;
-  ExchangeOutcome &outcome = spec.outcome ? *spec.outcome : ignored;
+  ExchangeOutcome &outcome = call.outcome ? *call.outcome : ignored;
   outcome = ExchangeOutcome::NotConnected;
   if (RunState() == 0) return -1;
   outcome = ExchangeOutcome::NotBuilt;
@@ -102,8 +102,8 @@ int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &buil
   char topic[256];
   char token[65];
   char timestamp[32];
-  int result = s_generate_publish_message_topic(client, spec.id, topic, sizeof topic,
-                                                spec.modelDev);
+  int result = s_generate_publish_message_topic(client, call.id, topic, sizeof topic,
+                                                call.modelDev);
   if (result == 0) result = s_generate_message_token(token, sizeof token);
   if (result == 0) result = s_generate_timestamp(timestamp, sizeof timestamp);
 
@@ -115,12 +115,12 @@ int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &buil
       TDbcReqTag tag;
       TDbcRespSlot slot;
       Osl_SemLock(client->hLock);
-      Attach(spec.id, &tag, &slot, spec.param, spec.out, token);
+      Attach(call.id, &tag, &slot, call.param, call.out, token);
       const int sent = s_DBC_PublishMqttMsg(client, topic, 0, body,
                                             static_cast<int>(strlen(body)), 0);
       const int wait = sent == 0 ? timeoutMs : 0;
       int code = -1;
-      s_wait_callback_respone(spec.id, &slot, token, wait, &code);
+      s_wait_callback_respone(call.id, &slot, token, wait, &code);
       if (sent == 0) result = wait > 0 ? code : 0;
       outcome = sent != 0      ? ExchangeOutcome::PublishFailed
                 : result == 0  ? ExchangeOutcome::Accepted
@@ -130,7 +130,7 @@ int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &buil
     }
   }
   if (body) cJSON_free(body);
-  if (result != 0) printf("[%s] %s() error!\n", client->szAppName, spec.callName);
+  if (result != 0) printf("[%s] %s() error!\n", client->szAppName, call.callName);
   return result;
 }
 

@@ -29,7 +29,7 @@ inline bool IsTransportFailure(ExchangeOutcome o) {
          o == ExchangeOutcome::NoAnswer;
 }
 
-struct ExchangeSpec {
+struct ExchangeCall {
   int id;                          // service id
   const char *callName;            // for the error line "[%s] <callName>() error!\n"
   int param = 0;                   // the tag's nParam
@@ -40,7 +40,7 @@ struct ExchangeSpec {
 
 // One whole exchange; returns 0, -1 or -2 and prints the call's error line on
 // every failure except "not connected".
-int RunExchange(const ExchangeSpec &spec, int timeoutMs, const BodyBuilder &build);
+int RunExchange(const ExchangeCall &call, int timeoutMs, const BodyBuilder &build);
 
 // Attaches a caller with the token its answer must carry.
 void Attach(int id, TDbcReqTag *tag, TDbcRespSlot *slot, int param, void *out, const char *token);

@@ -106,10 +106,10 @@ void FillFileList(TDbcFileList &list, const cJSON *body) {
 }
 
 int Call(int id, const char *name, int param, void *out, int timeoutMs, const BodyBuilder &build) {
-  ExchangeSpec spec{id, name};
-  spec.param = param;
-  spec.out = out;
-  return RunExchange(spec, timeoutMs, build);
+  ExchangeCall call{id, name};
+  call.param = param;
+  call.out = out;
+  return RunExchange(call, timeoutMs, build);
 }
 
 }  // namespace

@@ -220,22 +220,22 @@ int32_t s_database_delchildmodel_handler(const char *, cJSON *root, TDbcReqTag *
 }
 
 TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs) {
-  ExchangeSpec spec{kIdSchema, "DBC_get_modelschema"};
-  spec.out = schema;
-  return RunExchange(spec, timeoutMs, s_make_request_body_null_json_string);
+  ExchangeCall call{kIdSchema, "DBC_get_modelschema"};
+  call.out = schema;
+  return RunExchange(call, timeoutMs, s_make_request_body_null_json_string);
 }
 
 TTU_API int DBC_get_model(const char *model, TDbcModel *out, int timeoutMs) {
-  ExchangeSpec spec{kIdGetModel, "DBC_get_model"};
-  spec.out = out;
-  return RunExchange(spec, timeoutMs, [model](const char *token, const char *ts) {
+  ExchangeCall call{kIdGetModel, "DBC_get_model"};
+  call.out = out;
+  return RunExchange(call, timeoutMs, [model](const char *token, const char *ts) {
     return s_make_getmodel_json_string(model, token, ts);
   });
 }
 
 TTU_API int DBC_get_model_v2(const char *model, TDbcModelV2 *out, int timeoutMs) {
-  ExchangeSpec spec{kIdGetModel, "DBC_get_model_v2", 1, out};
-  return RunExchange(spec, timeoutMs, [model](const char *token, const char *ts) {
+  ExchangeCall call{kIdGetModel, "DBC_get_model_v2", 1, out};
+  return RunExchange(call, timeoutMs, [model](const char *token, const char *ts) {
     return s_make_getmodel_json_string(model, token, ts);
   });
 }

@@ -273,18 +273,18 @@ int32_t s_database_getrealtime_handler(const char *, cJSON *root, TDbcReqTag *ta
 }
 
 TTU_API int DBC_active_report(const TDbcActiveReport *report, const char *modelDev, int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kReportId, "DBC_active_report"};
-  spec.modelDev = modelDev;
-  return ttu::dbc::RunExchange(spec, timeoutMs, [report](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kReportId, "DBC_active_report"};
+  call.modelDev = modelDev;
+  return ttu::dbc::RunExchange(call, timeoutMs, [report](const char *tok, const char *ts) {
     return s_make_activereport_json_string(report, tok, ts);
   });
 }
 
 TTU_API int DBC_active_report_freezen(const TDbcFreezeReport *report, const char *modelDev,
                                       int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kReportId, "DBC_active_report_freezen"};
-  spec.modelDev = modelDev;
-  return ttu::dbc::RunExchange(spec, timeoutMs, [report](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kReportId, "DBC_active_report_freezen"};
+  call.modelDev = modelDev;
+  return ttu::dbc::RunExchange(call, timeoutMs, [report](const char *tok, const char *ts) {
     return s_make_activereportFreezen_json_string(report, tok, ts);
   });
 }
@@ -309,32 +309,32 @@ TTU_API int DBC_change_report(const TDbcChangeReport *report, const char *modelD
 }
 
 TTU_API int DBC_app_sub(const TDbcAppSub *sub, int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kSubscribeId, "DBC_appsub"};
-  return ttu::dbc::RunExchange(spec, timeoutMs, [sub](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kSubscribeId, "DBC_appsub"};
+  return ttu::dbc::RunExchange(call, timeoutMs, [sub](const char *tok, const char *ts) {
     return s_make_appsub_json_string(sub, tok, ts);
   });
 }
 
 TTU_API int DBC_get_realtimedata_mask(const TDbcRtData *req, TDbcRtData *out, int mask,
                                       int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kRealtimeId, "DBC_getrealtimedata", 0, out};
-  return ttu::dbc::RunExchange(spec, timeoutMs, [req, mask](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_getrealtimedata", 0, out};
+  return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string(req, tok, ts, mask);
   });
 }
 
 TTU_API int DBC_get_realtimedata_v2_mask(const TDbcRtData *req, TDbcRtDataV2 *out, int mask,
                                          int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kRealtimeId, "DBC_get_realtimedata_v2_mask", 1, out};
-  return ttu::dbc::RunExchange(spec, timeoutMs, [req, mask](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_get_realtimedata_v2_mask", 1, out};
+  return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string(req, tok, ts, mask);
   });
 }
 
 TTU_API int DBC_get_realtimedata_v2_mask_2(const TDbcRtDataV2 *req, TDbcRtDataV2 *out, int mask,
                                            int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{kRealtimeId, "DBC_get_realtimedata_v2_mask_2", 1, out};
-  return ttu::dbc::RunExchange(spec, timeoutMs, [req, mask](const char *tok, const char *ts) {
+  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_get_realtimedata_v2_mask_2", 1, out};
+  return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string_v2(req, tok, ts, mask);
   });
 }

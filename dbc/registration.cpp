@@ -316,9 +316,9 @@ int32_t s_database_set104register_handler(const char *, cJSON *root, TDbcReqTag 
 }
 
 TTU_API int DBC_get_register(TDbcRegister *out, int timeoutMs) {
-  ExchangeSpec spec{kIdGetRegister, "DBC_get_register"};
-  spec.out = out;
-  return RunExchange(spec, timeoutMs, s_make_request_body_null_json_string);
+  ExchangeCall call{kIdGetRegister, "DBC_get_register"};
+  call.out = out;
+  return RunExchange(call, timeoutMs, s_make_request_body_null_json_string);
 }
 
 TTU_API int DBC_get_register_v2(TDbcRegisterV2 *out, int timeoutMs) {

@@ -180,9 +180,9 @@ void FillHistRecord(TDbcHistRecord *rec, const cJSON *obj) {
 }  // namespace
 
 int SendQueuedSoe(const TSoe &soe, bool action, ExchangeOutcome *outcome) {
-  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
-  spec.outcome = outcome;
-  return RunExchange(spec, kQueuedSoeTimeoutMs, [&soe, action](const char *tok, const char *ts) {
+  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+  call.outcome = outcome;
+  return RunExchange(call, kQueuedSoeTimeoutMs, [&soe, action](const char *tok, const char *ts) {
     return QueuedSoeBody(&soe, tok, ts, action);
   });
 }
@@ -190,7 +190,7 @@ int SendQueuedSoe(const TSoe &soe, bool action, ExchangeOutcome *outcome) {
 }  // namespace ttu::dbc::rt
 
 using namespace ttu::dbc::rt;
-using ttu::dbc::ExchangeSpec;
+using ttu::dbc::ExchangeCall;
 using ttu::dbc::RunExchange;
 
 extern "C" {
@@ -339,78 +339,78 @@ int32_t s_database_gethistory_handler(const char *, cJSON *root, TDbcReqTag *tag
 }
 
 TTU_API int DBC_set_SOE(const TDbcSoeSet *soe, int timeoutMs) {
-  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
-  return RunExchange(spec, timeoutMs, [soe](const char *tok, const char *ts) {
+  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+  return RunExchange(call, timeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_setSOE_json_string(soe, tok, ts);
   });
 }
 
 TTU_API int DBC_set_SOE2(const TDbcSoeSet2 *soe, int timeoutMs) {
-  ExchangeSpec spec{kSetSoeId, "DBC_SOE2"};
-  return RunExchange(spec, timeoutMs, [soe](const char *tok, const char *ts) {
+  ExchangeCall call{kSetSoeId, "DBC_SOE2"};
+  return RunExchange(call, timeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_setSOE2_json_string(soe, tok, ts);
   });
 }
 
 TTU_API int RDB_AddDiSoeToDB(const TSoe *soe) {
-  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
-  return RunExchange(spec, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
+  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+  return RunExchange(call, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_set_DISOE_json_string(soe, tok, ts);
   });
 }
 
 TTU_API int RDB_AddActSoeToDB(const TSoe *soe) {
-  ExchangeSpec spec{kSetSoeId, "DBC_SOE"};
-  return RunExchange(spec, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
+  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+  return RunExchange(call, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_set_ACT_SOE_json_string(soe, tok, ts);
   });
 }
 
 TTU_API int DBC_get_SOE1(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE1", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+  ExchangeCall call{kGetSoeId, "DBC_GET_SOE1", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE1_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE2(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE2", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+  ExchangeCall call{kGetSoeId, "DBC_GET_SOE2", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE2_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE3(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE3", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+  ExchangeCall call{kGetSoeId, "DBC_GET_SOE3", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE3_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE4(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeSpec spec{kGetSoeId, "DBC_GET_SOE4", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+  ExchangeCall call{kGetSoeId, "DBC_GET_SOE4", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE4_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_History1Data(const TDbcHistQuery1 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeSpec spec{kHistoryId, "DBC_gehistory1", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *) {
+  ExchangeCall call{kHistoryId, "DBC_gehistory1", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getHistory1_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_History2Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeSpec spec{kHistoryId, "DBC_gehistory2", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *ts) {
+  ExchangeCall call{kHistoryId, "DBC_gehistory2", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *ts) {
     return s_make_getHistory2_json_string(query, tok, ts);
   });
 }
 
 TTU_API int DBC_get_History3Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeSpec spec{kHistoryId, "DBC_gehistory2", 0, out};
-  return RunExchange(spec, timeoutMs, [query](const char *tok, const char *ts) {
+  ExchangeCall call{kHistoryId, "DBC_gehistory2", 0, out};
+  return RunExchange(call, timeoutMs, [query](const char *tok, const char *ts) {
     return s_make_getHistory3_json_string(query, tok, ts);
   });
 }

@@ -24,9 +24,9 @@ TTU_API int32_t s_database_getversion_handler(const char *, cJSON *root, TDbcReq
 }
 
 TTU_API int DBC_get_version(TDbcVersion *version, int timeoutMs) {
-  ttu::dbc::ExchangeSpec spec{1, "DBC_get_version"};
-  spec.out = version;
-  return ttu::dbc::RunExchange(spec, timeoutMs, s_make_request_body_null_json_string);
+  ttu::dbc::ExchangeCall call{1, "DBC_get_version"};
+  call.out = version;
+  return ttu::dbc::RunExchange(call, timeoutMs, s_make_request_body_null_json_string);
 }
 
 }  // extern "C"
