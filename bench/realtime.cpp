@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "broker.h"
+#include "bench_support.h"
 #include "dbc/handlers.h"
 #include "dbc/realtime.h"
 #include "peer.h"
@@ -93,22 +93,15 @@ BENCHMARK(BM_WholeReadViaSim)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-  ttutest::Broker broker;
-  ttutest::Process sim;
-  ttutest::StartSim(sim, broker, {"--quiet", "--load", "2x512"});
-  ttutest::Peer sniff(broker.address(), "bench-rt-sniffer");
+  ttubench::SimBroker lab({"--quiet", "--load", "2x512"});
+  ttutest::Peer sniff(lab.address(), "bench-rt-sniffer");
   sniff.subscribe("dataCenter/benchRt/JSON/get/response/realtime");
 
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-  snprintf(p.szAppName, sizeof p.szAppName, "benchRt");
-  DBC_mqtt_init(&p);
-  for (int i = 0; i < 1000 && DBC_get_runningstate() != 1; ++i) Osl_Delay(1);
+  const bool running = ttubench::StartDbc(lab.address(), "benchRt");
   auto req = Request();
   auto out = std::make_unique<TDbcRtData>();
   ttutest::Message answer;
-  if (DBC_get_runningstate() != 1 || DBC_get_realtimedata_mask(req.get(), out.get(), 0, 3000) != 0 ||
+  if (!running || DBC_get_realtimedata_mask(req.get(), out.get(), 0, 3000) != 0 ||
       out->devs[1].nCount != kPoints ||
       !sniff.waitFor("dataCenter/benchRt/JSON/get/response/realtime", &answer,
                      std::chrono::seconds(3))) {
@@ -120,7 +113,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DBC_disconnect();
-  for (int i = 0; i < 300 && DBC_get_runningstate() == 1; ++i) Osl_Delay(1);
+  ttubench::StopDbc();
   return 0;
 }

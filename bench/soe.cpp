@@ -2,121 +2,26 @@
 // through the forwarding task "t_saveSoe" (one exchange per record), next to
 // the rate of a raw Paho request/response round trip of the same size
 // through the same private broker, in the same run.
-#include <MQTTClient.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "broker.h"
+#include "bench_support.h"
 #include "dbc/realtime.h"
 #include "ttuapp/dbc.h"
 #include "ttuapp/hdb.h"
 
+using namespace ttubench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-MQTTClient Connect(const std::string &address, const char *id, void *ctx,
-                   MQTTClient_messageArrived *cb) {
-  MQTTClient c = nullptr;
-  MQTTClient_create(&c, address.c_str(), id, MQTTCLIENT_PERSISTENCE_NONE, nullptr);
-  MQTTClient_setCallbacks(c, ctx, nullptr, cb, nullptr);
-  MQTTClient_connectOptions o = MQTTClient_connectOptions_initializer;
-  o.keepAliveInterval = 20;
-  o.cleansession = 1;
-  if (MQTTClient_connect(c, &o) != MQTTCLIENT_SUCCESS) {
-    fprintf(stderr, "raw client %s cannot connect\n", id);
-    exit(1);
-  }
-  return c;
-}
-
-void Publish(MQTTClient c, const char *topic, const std::string &payload) {
-  MQTTClient_message m = MQTTClient_message_initializer;
-  m.payload = const_cast<char *>(payload.data());
-  m.payloadlen = static_cast<int>(payload.size());
-  MQTTClient_deliveryToken dt;
-  MQTTClient_publishMessage(c, topic, &m, &dt);
-}
-
-// A raw requester: one client that publishes a request and waits until its
-// own subscription has received the answer.
-class RawRequester {
- public:
-  RawRequester(const std::string &address, const char *id, std::string requestTopic,
-               const char *responseTopic)
-      : request_(std::move(requestTopic)) {
-    client_ = Connect(address, id, this, &RawRequester::Arrived);
-    MQTTClient_subscribe(client_, responseTopic, 0);
-  }
-  ~RawRequester() {
-    MQTTClient_disconnect(client_, 100);
-    MQTTClient_destroy(&client_);
-  }
-  bool RoundTrip(const std::string &payload) {
-    std::unique_lock<std::mutex> g(mu_);
-    const long n = count_;
-    g.unlock();
-    Publish(client_, request_.c_str(), payload);
-    g.lock();
-    return cv_.wait_for(g, std::chrono::seconds(2), [&] { return count_ > n; });
-  }
-
- private:
-  static int Arrived(void *ctx, char *topic, int, MQTTClient_message *m) {
-    auto *self = static_cast<RawRequester *>(ctx);
-    MQTTClient_freeMessage(&m);
-    MQTTClient_free(topic);
-    {
-      std::lock_guard<std::mutex> g(self->mu_);
-      ++self->count_;
-    }
-    self->cv_.notify_one();
-    return 1;
-  }
-  MQTTClient client_ = nullptr;
-  std::string request_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  long count_ = 0;
-};
-
-// Echoes every request on the response topic.
-class Echo {
- public:
-  explicit Echo(const std::string &address) {
-    client_ = Connect(address, "bench-responder", this, &Echo::OnRequest);
-    MQTTClient_subscribe(client_, "bench/request", 0);
-  }
-  ~Echo() {
-    MQTTClient_disconnect(client_, 100);
-    MQTTClient_destroy(&client_);
-  }
-
- private:
-  static int OnRequest(void *ctx, char *topic, int, MQTTClient_message *m) {
-    auto *self = static_cast<Echo *>(ctx);
-    std::string payload(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
-    MQTTClient_freeMessage(&m);
-    MQTTClient_free(topic);
-    Publish(self->client_, "bench/response", payload);
-    return 1;
-  }
-  MQTTClient client_ = nullptr;
-};
 
 TSoe Record(int i) {
   TSoe s;
@@ -188,14 +93,11 @@ double SteadyRate(int count, int window) {
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 20;
   const int burst = 100;  // fewer than the 127 records a DI_EVT queue keeps
-  ttutest::Broker broker;
-  ttutest::Process sim;
-  ttutest::StartSim(sim, broker, {"--quiet"});
-  Echo echo(broker.address());
-  RawRequester raw(broker.address(), "bench-requester", "bench/request", "bench/response");
+  SimBroker lab({"--quiet"});
+  RawPair raw(lab.address(), "bench/request", "bench/response");
   // The same request sent raw to ttusim's SOE store: the floor of any
   // client's SOE exchange against ttusim.
-  RawRequester rawSim(broker.address(), "bench-sim-requester",
+  RawRequester rawSim(lab.address(), "bench-sim-requester",
                       "benchRaw/dataCenter/JSON/set/request/SOE",
                       "dataCenter/benchRaw/JSON/set/response/SOE");
 
@@ -205,13 +107,7 @@ int main(int argc, char **argv) {
   const int devnull = open("/dev/null", O_WRONLY);
   dup2(devnull, 1);
 
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-  snprintf(p.szAppName, sizeof p.szAppName, "benchSoe");
-  DBC_mqtt_init(&p);
-  for (int i = 0; i < 1000 && DBC_get_runningstate() != 1; ++i) Osl_Delay(1);
-  if (DBC_get_runningstate() != 1 || RDB_SOE_Init(0) != 1) {
+  if (!StartDbc(lab.address(), "benchSoe") || RDB_SOE_Init(0) != 1) {
     dup2(console, 1);
     fprintf(stderr, "data-center client or SOE database did not start\n");
     return 1;
@@ -245,14 +141,11 @@ int main(int argc, char **argv) {
 
   fflush(stdout);
   dup2(console, 1);
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  auto median = [](const std::vector<double> &v) { return Percentile(v, 0.5); };
   const double rawRate = median(rawRates), simRate = median(simRates),
                burstRate = median(burstRates), steadyRate = median(steadyRates);
   printf("SOE forwarding benchmark, %d rounds of %d records, broker %s, request %zu bytes\n",
-         rounds, burst, broker.address().c_str(), payload.size());
+         rounds, burst, lab.address().c_str(), payload.size());
   printf("%-44s %8.0f /s  (%6.1f us each)\n", "raw Paho request/response", rawRate, 1e6 / rawRate);
   printf("%-44s %8.0f /s  (%6.1f us each)\n", "raw Paho request to ttusim's SOE store", simRate,
          1e6 / simRate);
@@ -264,7 +157,6 @@ int main(int argc, char **argv) {
   printf("factor raw/forwarding = %.2f bursts, %.2f steady (target <= 1.50: %s)\n",
          rawRate / burstRate, rawRate / steadyRate, worst <= 1.5 ? "met" : "missed");
   printf("failures: %d\n", failures);
-  DBC_disconnect();
-  for (int i = 0; i < 300 && DBC_get_runningstate() == 1; ++i) Osl_Delay(1);
+  StopDbc();
   return failures == 0 ? 0 : 1;
 }
