@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <string>
 
@@ -41,6 +43,9 @@ void StoreFlag(int &flag, int value) { __atomic_store_n(&flag, value, __ATOMIC_R
 // The running state shared by the task, the receive thread and the callers,
 // mirrored into sDbcClient.nRunState for apps that read it there.
 std::atomic<int> g_runState{0};
+
+// Arrival callbacks running now; the handle is destroyed only when none is.
+std::atomic<int> g_arrivalsInFlight{0};
 static_assert(offsetof(TDbcClient, nRunState) % sizeof(int) == 0, "nRunState is aligned");
 
 // Paho's callback types, forwarding to the exported C callbacks.
@@ -77,15 +82,19 @@ int SubscribeLocked(const char *filter) {
 }
 
 void InitClientRecord() {
-  OslSem *lock = sDbcClient.hLock;  // kept across restarts: callers may be blocked on it
-  memset(&sDbcClient, 0, sizeof sDbcClient);
-  ttu::CopyField(sDbcClient.szAppName, sizeof sDbcClient.szAppName, DBC_APP_NAME, 31);
-  ttu::CopyField(sDbcClient.szServerUri, sizeof sDbcClient.szServerUri, DBC_SRV_ADDRESS, 255);
-  memcpy(sDbcClient.szClientId, sDbcClient.szAppName, sizeof sDbcClient.szAppName);
-  sDbcClient.pfnConnLost = connlost;
-  sDbcClient.pfnMsgArrived = msgarrvd;
-  sDbcClient.pfnDelivered = delivered;
-  sDbcClient.hLock = lock ? lock : Osl_SemBCreate(1);
+  // Built aside and copied in whole, so the lock pointer (kept across
+  // restarts: callers may be blocked on it) is never seen as null.
+  TDbcClient fresh;
+  memset(&fresh, 0, sizeof fresh);
+  ttu::CopyField(fresh.szAppName, sizeof fresh.szAppName, DBC_APP_NAME, 31);
+  ttu::CopyField(fresh.szServerUri, sizeof fresh.szServerUri, DBC_SRV_ADDRESS, 255);
+  memcpy(fresh.szClientId, fresh.szAppName, sizeof fresh.szAppName);
+  fresh.pfnConnLost = connlost;
+  fresh.pfnMsgArrived = msgarrvd;
+  fresh.pfnDelivered = delivered;
+  fresh.hLock = sDbcClient.hLock ? sDbcClient.hLock : Osl_SemBCreate(1);
+  fresh.nRunState = 0;
+  memcpy(&sDbcClient, &fresh, sizeof fresh);
   ttu::dbc::SetRunState(0);
 }
 
@@ -94,14 +103,21 @@ void InitClientRecord() {
 void Shutdown() {
   ttu::dbc::SetRunState(0);
   Osl_SemLock(sDbcClient.hLock);
+  MQTTClient h = Handle(&sDbcClient);
   {
     std::lock_guard<std::mutex> g(PublishMutex());
-    MQTTClient h = Handle(&sDbcClient);
     sDbcClient.hMqtt = nullptr;
     MQTTClient_disconnect(h, 10000);
-    MQTTClient_destroy(&h);
   }
   Osl_SemUnlock(sDbcClient.hLock);
+  // No message arrives after the disconnect; one being handled may still be
+  // using the client's memory (and may itself call into the client, which
+  // now fails at once), so the handle goes only when it is done.
+  while (g_arrivalsInFlight.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The client library's receive thread touches the client briefly after a
+  // callback returns.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  MQTTClient_destroy(&h);
 }
 
 }  // namespace
@@ -185,6 +201,10 @@ TTU_API void delivered(void *, int token) {
 }
 
 TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
+  struct InFlight {
+    InFlight() { ++g_arrivalsInFlight; }
+    ~InFlight() { --g_arrivalsInFlight; }
+  } inFlight;
   MQTTClient_message *m = static_cast<MQTTClient_message *>(message);
   cJSON *root = nullptr;
   if (m && m->payload && m->payloadlen > 0)

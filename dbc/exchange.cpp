@@ -75,8 +75,10 @@ void DispatchToTable(const char *topic, cJSON *root) {
       TDbcRespSlot *slot = row->pResp;
       // Only the answer that carries the waiting caller's own token may fill
       // its record; a late answer to an earlier call goes the no-caller way.
+      // A repeated answer with the same token finds the slot answered and is
+      // not handled into the record a second time.
       if (tag && slot && tag->nId == row->nId && token && h.expected[i][0] != '\0' &&
-          strncmp(h.expected[i], token, kTokenLen) == 0) {
+          strncmp(h.expected[i], token, kTokenLen) == 0 && slot->bAnswered == 0) {
         if (row->pfnHandler) kept = row->pfnHandler(topic, root, tag, slot);
         CopyField(slot->szToken, sizeof slot->szToken, token, kTokenLen);
         slot->bAnswered = 1;

@@ -99,7 +99,10 @@ bool FillAllocated(TDbcRtDataV2 *out, const cJSON *body) {
     const int n = points ? cJSON_GetArraySize(points) : 0;
     if (n == 0) continue;
     dev->pPoints = static_cast<TDbcRtPoint *>(calloc(static_cast<size_t>(n), sizeof(TDbcRtPoint)));
-    if (!dev->pPoints) return false;
+    if (!dev->pPoints) {
+      DBC_free_realtimedata_v2(out);  // nothing half-filled is left to the caller
+      return false;
+    }
     dev->nCount = n;
     int i = 0;
     for (const cJSON *p = points->child; p; p = p->next, ++i)

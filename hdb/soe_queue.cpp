@@ -247,8 +247,28 @@ extern "C" {
 
 TTU_API int32_t TSoeQueue_Init(TSoeQueue *queue, uint8_t kind, uint16_t size) {
   if (!queue || kind > SOE_QUEUE_ALL) return 0;
-  std::lock_guard<std::mutex> g(S().mu);
-  return InitQueueL(queue, kind, size) ? 1 : 0;
+  State &s = S();
+  std::vector<TEvent *> released;
+  int32_t ok;
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    const int qi = GlobalIndex(queue);
+    const bool tracked = qi >= 0 && s.created;
+    // One of the store's own queues made anew: its old buffers and events go,
+    // and its bookkeeping takes the new size.
+    if (tracked) {
+      if (qi == SOE_QUEUE_UNION)
+        for (State::Owned &o : s.ownedEvents) released.push_back(o.event);
+      FreeQueueL(queue);
+    }
+    ok = InitQueueL(queue, kind, size) ? 1 : 0;
+    if (tracked) {
+      s.slotPut[qi].assign(ok ? size : 0, 0);
+      if (qi == SOE_QUEUE_UNION) s.ownedEvents.assign(ok ? size : 0, State::Owned{});
+    }
+  }
+  for (TEvent *ev : released) ReleaseEvent(ev);
+  return ok;
 }
 
 TTU_API int32_t TSoeDB_Init(void) {

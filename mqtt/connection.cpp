@@ -94,6 +94,11 @@ extern "C" {
 
 TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   if (!param) return nullptr;
+  // The locks exist before the phase says running: a call let in by the
+  // running phase must find them.
+  if (PhaseCell().load() != kNotStarted) return nullptr;
+  if (!g_SemJobList) g_SemJobList = Osl_SemBCreate(1);
+  if (!g_SemMQTT) g_SemMQTT = Osl_SemBCreate(1);
   int expected = kNotStarted;
   if (!PhaseCell().compare_exchange_strong(expected, kRunning)) return nullptr;
   ttu::CopyField(THIS_APP_NAME, sizeof THIS_APP_NAME, param->szAppName, sizeof param->szAppName);
@@ -103,8 +108,6 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   StoreInt(g_nMqttDebugLevel, param->nDebugLevel);
   // The registries and the job list start empty (static storage); entries
   // registered before this call are kept.
-  g_SemJobList = Osl_SemBCreate(1);
-  g_SemMQTT = Osl_SemBCreate(1);
   g_task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
   return g_task;
 }
@@ -125,6 +128,10 @@ TTU_API void *Task_Mqtt_Main(void *) {
   MQTTClient_connectOptions opts = MQTTClient_connectOptions_initializer;
   opts.keepAliveInterval = 20;
   opts.cleansession = 1;
+  // With the client library's default window a QoS > 0 message in flight
+  // blocks every further publish until its acknowledgement is read, and the
+  // receive thread that reads it blocks too when a callback publishes.
+  opts.maxInflightMessages = 64;
 
   for (;;) {
     const unsigned losses = g_losses.load();
@@ -182,21 +189,27 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
   msg.qos = qos;
   msg.retained = 0;
 
-  SemGuard lock(g_SemMQTT);
   std::string prefixed;
   const char *sent = topic;
   if (LoadInt(g_bUseTrans)) {
     prefixed = std::string(g_strUserId) + "/" + g_strTTUId + "/" + topic;
     sent = prefixed.c_str();
   }
-  if (LoadInt(g_nMqttDebugLevel) & 1) {
-    printf("topic:%s\n", sent);
-    printf("message:%.*s\n", msg.payloadlen, static_cast<const char *>(payload));
-  }
   MQTTClient handle = Client();
   if (!handle) return MQTTCLIENT_DISCONNECTED;
   MQTTClient_deliveryToken dt = 0;
-  const int rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
+  int rc;
+  {
+    // The publish lock covers the publish itself, not the wait for a QoS > 0
+    // acknowledgement: the receive thread reads that acknowledgement and may
+    // itself need the lock to publish from a callback.
+    SemGuard lock(g_SemMQTT);
+    if (LoadInt(g_nMqttDebugLevel) & 1) {
+      printf("topic:%s\n", sent);
+      printf("message:%.*s\n", msg.payloadlen, static_cast<const char *>(payload));
+    }
+    rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
+  }
   // A refused publish has nothing to wait for; its code is the result. A
   // QoS 0 message is complete once written: waiting would only take the
   // client library's lock once more, against its receive thread.

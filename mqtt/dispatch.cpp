@@ -2,6 +2,8 @@
 // classification of each message as request, response or event, and its
 // hand-over to the hook, the keep-alive answer, the job list or the
 // request and event callback registries.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +75,11 @@ void AnswerKeepAlive(cJSON *json) {
   const cJSON *token = cJSON_GetObjectItemCaseSensitive(json, "token");
   if (cJSON_IsNumber(token))
     MQTT_OSS_SendKeepAliveResp(token->valueint);
-  else if (cJSON_IsString(token) && token->valuestring)
-    MQTT_OSS_SendKeepAliveResp(atoi(token->valuestring));
+  else if (cJSON_IsString(token) && token->valuestring) {
+    // Decimal text, clamped to the int range instead of overflowing.
+    const long long v = strtoll(token->valuestring, nullptr, 10);
+    MQTT_OSS_SendKeepAliveResp(static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)));
+  }
 }
 
 }  // namespace

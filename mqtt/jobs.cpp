@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "mqtt/framework.h"
 
@@ -292,7 +293,11 @@ TTU_API int GetAXDRData_DoResponseJob(TJobNode *job) {
   const size_t bytes = digits / 2;
   if (!cell->data || bytes > static_cast<size_t>(cell->capacity < 0 ? 0 : cell->capacity))
     return 0;
-  if (!decodeFromHex(cell->data, data->valuestring, static_cast<int>(digits))) return 0;
+  // Decoded aside: text with a bad digit leaves the caller's buffer untouched.
+  std::vector<unsigned char> scratch(bytes);
+  if (bytes > 0 && !decodeFromHex(scratch.data(), data->valuestring, static_cast<int>(digits)))
+    return 0;
+  if (bytes > 0) memcpy(cell->data, scratch.data(), bytes);
   cell->length = static_cast<int32_t>(bytes);
   return 1;
 }

@@ -1083,9 +1083,11 @@ TTU_STATIC_ASSERT(sizeof(TDbcParamNotify) == 8 + 128 * DBC_NOTIFY_PAIRS_MAX,
                   "TDbcParamNotify layout");
 TTU_STATIC_ASSERT(sizeof(TDbcDevCtrl) == 264, "TDbcDevCtrl is 264 bytes");
 
-/* Notification callbacks. They run on the client's receive thread, which
- * also delivers the answers of data-center calls: a callback must return
- * soon, and a data-center call made from one gets no answer (it times out).
+/* Notification callbacks. They run on the MQTT client library's one receive
+ * thread, which also delivers the answers of data-center calls and all of
+ * the messaging framework's traffic: a callback must return soon, and a
+ * synchronous call made from one (data center or framework) gets no answer
+ * before it returns (it times out).
  * Publishing a notification from a callback works. The records are valid
  * only during the call. */
 typedef void (*TDbcParamChangedFunc)(const char *model, const char *dev);

@@ -93,7 +93,12 @@ TTU_API const char *GetTTU_ESN(void);
 /* ======================================================================== */
 
 /* A request or event callback: the parsed topic and the message JSON (may be
- * null when the payload did not parse); nonzero means handled. */
+ * null when the payload did not parse); nonzero means handled.
+ * These callbacks, the arrival hook and job callbacks run on the MQTT client
+ * library's one receive thread, which serves this connection and the
+ * data-center client's alike: a callback must return soon, and a synchronous
+ * request (framework or data center) made from one gets no answer before the
+ * callback returns (it times out). Publishing from a callback works. */
 typedef int (*TMqttMsgCallback)(const TTitleDef *title, cJSON *json);
 /* The single arrival hook: topic and message JSON; nonzero means consumed
  * (nothing else then sees the message, keep-alive answers included). */

@@ -224,5 +224,29 @@ TEST_F(DbcTest, DisconnectWhileCallsAreRunningIsSafe) {
   EXPECT_EQ(DBC_get_version(&v, 100), -1);
 }
 
+// A notification callback still running while the client is ended: the
+// handle is destroyed only after the callback has returned (ASan shows it).
+std::atomic<bool> g_callbackEntered{false};
+std::atomic<bool> g_callbackLeft{false};
+
+void SlowParamCallback(const char *, const char *) {
+  g_callbackEntered = true;
+  std::this_thread::sleep_for(milliseconds(600));
+  g_callbackLeft = true;
+}
+
+TEST_F(DbcTest, DisconnectWaitsForANotificationBeingHandled) {
+  DBC_SetParamNotifyFunPtr(SlowParamCallback);
+  Start();
+  Control(R"({"cmd":"notify","kind":"parameter","model":"m1","dev":"d1"})");
+  ASSERT_TRUE(WaitUntil([] { return g_callbackEntered.load(); }, seconds(5)));
+  DBC_disconnect();
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 0; }, seconds(4)));
+  EXPECT_TRUE(WaitUntil([] { return g_callbackLeft.load(); }, seconds(2)));
+  std::this_thread::sleep_for(milliseconds(300));  // the task ends after the callback
+  TDbcVersion v;
+  EXPECT_EQ(DBC_get_version(&v, 100), -1);
+}
+
 }  // namespace
 }  // namespace ttutest

@@ -52,6 +52,27 @@ TEST_F(Connection, PublishReportsRefusedMessages) {
   EXPECT_NE(mqtt_publish(nullptr, 0, "{}", 2), 0);
 }
 
+// The receive thread reads a QoS 1 acknowledgement; a request callback that
+// is publishing an answer at that moment must not hold it up.
+std::atomic<bool> g_inCallback{false};
+
+int AnswerAfterAWhile(const TTitleDef *, cJSON *) {
+  g_inCallback = true;
+  std::this_thread::sleep_for(milliseconds(100));
+  PublishTTUResponseOK("app1/peer/JSON/get/response/x", 0, "1", 0, "OK");
+  return 1;
+}
+
+TEST_F(Connection, QosOnePublishDoesNotStallAgainstACallbackPublishing) {
+  Start();
+  MQTT_AddOnRequestCb(AnswerAfterAWhile);
+  peer->publish("peer/app1/JSON/get/request/x", R"({"token":"1"})");
+  ASSERT_TRUE(WaitUntil([] { return g_inCallback.load(); }, seconds(5)));
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(mqtt_publish("app1/peer/JSON/report/notification/y", 1, "{}", 2), 0);
+  EXPECT_LT(MsSince(t0), 2000);  // the acknowledgement's wait limit is 3 s
+}
+
 TEST_F(Connection, EndWithRequestsOutstanding) {
   Start();
   Control(R"({"cmd":"respond","topic":"app1/peer/JSON/get/request/q","drop":true})");
