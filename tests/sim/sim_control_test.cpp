@@ -51,6 +51,30 @@ TEST_F(SimControl, AcknowledgesOrRejectsEveryCommand) {
   EXPECT_FALSE(answer("after").topic.empty());
 }
 
+// A wildcard or empty topic is never published (the broker would drop
+// ttusim for it); the command that asked for it is refused.
+TEST_F(SimControl, WildcardTopicsAreRefusedAndTheConnectionKept) {
+  start();
+  for (const char *c : {R"({"cmd":"publish","topic":"a/+/b","payload":"z"})",
+                        R"({"cmd":"publish","topic":"a/#","hex":"00"})",
+                        R"({"cmd":"keepalive","app":"ap+p"})",
+                        R"({"cmd":"keepalive","app":"a","prefix":"U/#"})",
+                        R"({"cmd":"respond","topic":"x/y","answerTopic":"peer/+"})"}) {
+    Json ack = peer_->control(c);
+    ASSERT_TRUE(ack) << c << sim_.output();
+    EXPECT_FALSE(Ok(ack)) << c;
+    EXPECT_NE(Str(ack.get(), "error").find('"'), std::string::npos) << c << Str(ack.get(), "error");
+  }
+  Json report = peer_->control(R"({"cmd":"keepalives"})");
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(report.get(), "probes")), 0)
+      << "refused probes are not counted";
+  peer_->request(kVersionReq, "after");
+  EXPECT_FALSE(answer("after").topic.empty());
+  const std::string out = sim_.output();
+  EXPECT_NE(out.find("ERROR not published: topic \"a/+/b\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("connection lost"), std::string::npos) << out;
+}
+
 TEST_F(SimControl, CommandThatIsNotJsonIsRejected) {
   start();
   peer_->subscribe("ttusim/control/ack");

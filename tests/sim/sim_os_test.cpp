@@ -53,6 +53,24 @@ TEST_F(SimOs, ProbesAnAppAndRecordsItsAnswers) {
   EXPECT_TRUE(cJSON_IsNull(cJSON_GetArrayItem(answers, 3)));
 }
 
+TEST_F(SimOs, AnswersOfAppsNeverProbedAreOnlyCounted) {
+  start();
+  ASSERT_TRUE(Ok(peer_->control(R"({"cmd":"keepalive","app":"app9","token":1})")));
+  for (const char *app : {"stray1", "stray2", "stray1"})
+    peer_->publish(std::string(app) + "/OS-system/JSON/response/keepAlive", R"({"token":1})");
+  // Text from the peer reaches the log with its control bytes escaped.
+  peer_->publish("app9/OS-system/JSON/response/keepAlive", R"({"token":"\u001b[2J"})");
+  settle();
+  Json report = peer_->control(R"({"cmd":"keepalives"})");
+  ASSERT_TRUE(Ok(report));
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(report.get(), "probes")), 1);
+  EXPECT_EQ(Num(ProbesOf(report, "app9"), {"answered"}), 1);
+  EXPECT_EQ(Num(report.get(), {"unsolicited"}), 3);
+  const std::string out = sim_.output();
+  EXPECT_NE(out.find("token \\x1B[2J"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(SimOs, RejectsMalformedProbeCommands) {
   start();
   for (const char *c : {R"({"cmd":"keepalive"})", R"({"cmd":"keepalive","app":""})",

@@ -1,6 +1,8 @@
 // ttusim's data-center real-time services: reported values read back by name
 // and all at once, the member mask, the --load preset, value-event
 // subscriptions fed by broadcast change reports, and refused reports.
+#include <thread>
+
 #include "sim_fixture.h"
 
 namespace simtest {
@@ -146,6 +148,46 @@ TEST_F(SimRealtime, ChangeReportsReachSubscribersOfTheirPoints) {
   EXPECT_EQ(peer_->on("dataCenter/app2/database/notify/event/meter/change").size(), 1u);
   EXPECT_EQ(peer_->on("dataCenter/app3/database/notify/event/all/x").size(), 2u);
   for (const Msg &m : peer_->answers()) EXPECT_EQ(m.topic.find("dataCenter/app1/"), std::string::npos) << m.topic;
+}
+
+// Forwarded events that land on the change-report filter are ttusim's own
+// (sent as dataCenter): taken again they would be forwarded without end.
+TEST_F(SimRealtime, ForwardedEventsAreNotTakenAsChangeReports) {
+  start();
+  peer_->subscribe("dataCenter/+/Broadcast/#");
+  peer_->subscribe("dataCenter/Broadcast/#");
+  const std::string self = "JSON/report/notification/meter/meter_1";
+  ASSERT_EQ(Str(ask("get", "subscribe", R"("body":{"sub_topic":")" + self + R"(","body":[]})",
+                    "Broadcast").get(), "status"), "OK") << sim_.output();
+  ASSERT_EQ(Str(ask("get", "subscribe",
+                    R"("body":{"sub_topic":"Broadcast/)" + self + R"(","body":[]})", "app2").get(),
+                "status"), "OK");
+  // Wildcards cannot be published, so they are no event topic.
+  for (const char *bad : {"database/+/x", "database/#", "#", "+"})
+    EXPECT_EQ(Str(ask("get", "subscribe", R"("body":{"sub_topic":")" + std::string(bad) +
+                                             R"(","body":[]})", "app3").get(), "status"),
+              "FAIL") << bad;
+
+  peer_->publish("app1/Broadcast/JSON/report/notification/meter/meter_1",
+                 R"({"token":"c1","timestamp":"x","datatype":"0","body":[{"name":"Ua","val":"1"}]})");
+  const std::string one = "dataCenter/Broadcast/" + self, two = "dataCenter/app2/Broadcast/" + self;
+  ASSERT_FALSE(peer_->waitTopic(one, seconds(3)).topic.empty()) << sim_.output();
+  ASSERT_FALSE(peer_->waitTopic(two, seconds(3)).topic.empty());
+  std::this_thread::sleep_for(milliseconds(300));
+  settle();
+  EXPECT_EQ(peer_->on(one).size(), 1u);
+  EXPECT_EQ(peer_->on(two).size(), 1u);
+}
+
+// Member names are case-sensitive: "FrozenType" does not make a frozen report.
+TEST_F(SimRealtime, MembersAreTestedCaseSensitively) {
+  start();
+  Json a = ask("set", "meter/meter_1",
+               R"("FrozenType":"day","data_row":"single","body":[{"name":"Ua","val":"7","quality":"0","timestamp":"T"}])");
+  ASSERT_TRUE(a) << sim_.output();
+  EXPECT_EQ(Str(a.get(), "status"), "OK");
+  EXPECT_EQ(Points(read(R"([{"dev":"meter_1","totalcall":"1","body":[]}])")),
+            std::vector<std::string>{"Ua=7/0/T"});
 }
 
 TEST_F(SimRealtime, ReportsWithoutValuesAreRefused) {

@@ -148,6 +148,8 @@ TEST_F(SimResponder, CommandsAreValidated) {
       R"({"cmd":"respond","topic":"a/b","prefixLevels":1.5})",
       R"({"cmd":"respond","topic":"a/b","echo":1})",
       R"({"cmd":"respond","topic":"a/b","answerTopic":""})",
+      R"({"cmd":"respond","topic":"a/b","answerTopic":"a/#"})",
+      R"({"cmd":"respond","topic":"+/peer/#","answerTopic":"x/peer/y"})",  // answers itself
       R"({"cmd":"unrespond","topic":5})",
       R"({"cmd":"publish","topic":"a/b","hex":"0"})",
   };
@@ -161,6 +163,25 @@ TEST_F(SimResponder, CommandsAreValidated) {
   Json stats = settle();
   for (const cJSON *s = cJSON_GetObjectItem(stats.get(), "services")->child; s; s = s->next)
     EXPECT_NE(std::string(s->string).rfind("responder/", 0), 0u) << s->string;
+}
+
+// An answer on a topic of the rule's own filter would be taken as a request
+// again, without end: such requests are left unanswered.
+TEST_F(SimResponder, AnswerTheRuleWouldTakeAgainIsNotSent) {
+  startListening();
+  respond(R"("topic":"+/peer/#","json":{"Timestamp":"mine"})");
+  peer_->publish("app9/peer/JSON/get/request/q", R"({"token":"a"})");
+  peer_->publish("peer/peer/JSON/get/request/q", R"({"token":"b"})");
+  Msg m = peer_->waitTopic("peer/app9/JSON/get/response/q", seconds(3));
+  ASSERT_FALSE(m.topic.empty()) << sim_.output();
+  // Members differing from the envelope's only in case are kept beside them.
+  Json j = m.json();
+  EXPECT_EQ(Str(j.get(), "Timestamp"), "mine");
+  EXPECT_FALSE(Str(j.get(), "timestamp").empty());
+  Json stats = settle();
+  EXPECT_EQ(Num(stats.get(), {"services", "responder/+/peer/#", "received"}), 2);
+  EXPECT_EQ(Num(stats.get(), {"services", "responder/+/peer/#", "answered"}), 1);
+  EXPECT_TRUE(peer_->on("peer/peer/JSON/get/response/q").empty());
 }
 
 TEST_F(SimResponder, PublishesBytes) {

@@ -62,7 +62,16 @@ void Connection::disconnect() {
   MQTTClient_disconnect(client_, 1000);
 }
 
+bool Connection::validTopic(std::string_view topic) {
+  return !topic.empty() && topic.find_first_of("+#") == std::string_view::npos;
+}
+
 bool Connection::publish(const char *topic, const void *payload, size_t len) {
+  // The broker drops a client publishing on a wildcard or an empty topic.
+  if (!validTopic(topic)) {
+    log_.error("not published: topic \"%s\" is empty or holds \"+\" or \"#\"", topic);
+    return false;
+  }
   log_.tx(topic, std::string_view(static_cast<const char *>(payload), len));
   if (!client_) return false;
   int rc = MQTTClient_publish(client_, topic, static_cast<int>(len), payload, 0, 0, nullptr);

@@ -38,7 +38,11 @@ class Connection {
   bool connected() const { return connected_; }
   void disconnect();
 
+  // A topic that may be published: not empty, no "+" or "#".
+  static bool validTopic(std::string_view topic);
+
   // QoS 0, not retained. Safe from the arrival callback and from any thread.
+  // Refuses (false, logged) a topic validTopic() rejects.
   bool publish(const char *topic, const void *payload, size_t len);
   bool publish(const std::string &topic, std::string_view payload) {
     return publish(topic.c_str(), payload.data(), payload.size());

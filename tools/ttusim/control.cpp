@@ -136,6 +136,8 @@ void Control::onMessage(std::string_view payload) {
       if (!text || !ctx_.conn.publish(topic, text, strlen(text))) error = "publish failed";
       cJSON_free(text);
     }
+    if (!error.empty() && topic && *topic && !Connection::validTopic(topic))
+      error = "topic must not hold \"+\" or \"#\"";
   } else if (c == "stats") {
     cJSON *services = cJSON_AddObjectToObject(ack.get(), "services");
     Totals totals;

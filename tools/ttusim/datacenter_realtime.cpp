@@ -61,7 +61,7 @@ std::unordered_map<std::string, cJSON *> IndexPoints(cJSON *points) {
 }
 
 void SetText(cJSON *obj, const char *name, const char *value) {
-  if (cJSON_HasObjectItem(obj, name))
+  if (cJSON_GetObjectItemCaseSensitive(obj, name))
     cJSON_ReplaceItemInObjectCaseSensitive(obj, name, cJSON_CreateString(value));
   else
     cJSON_AddStringToObject(obj, name, value);
@@ -98,7 +98,7 @@ bool Report(Context &ctx, const Request &req, cJSON *answer) {
   EnsureLoad(ctx);
   std::string model, dev;
   SplitModelDev(req.words, &model, &dev);
-  if (cJSON_HasObjectItem(req.root, "frozentype"))
+  if (cJSON_GetObjectItemCaseSensitive(req.root, "frozentype"))
     return Status(answer, hist::StoreFrozenReport(ctx, dev, req.root));
   const cJSON *body = ArrayOf(req.root, "body");
   if (!body || dev.empty()) return Status(answer, false);
@@ -187,7 +187,9 @@ bool Read(Context &ctx, const Request &req, cJSON *answer) {
 bool Subscribe(Context &ctx, const Request &req, cJSON *answer) {
   const cJSON *body = cJSON_GetObjectItemCaseSensitive(req.root, "body");
   const std::string topic = Str(body, "sub_topic");
-  if (!cJSON_IsObject(body) || topic.empty()) return Status(answer, false);
+  // The event topic is published as it is: wildcards would be refused.
+  if (!cJSON_IsObject(body) || topic.empty() || topic.find_first_of("+#") != std::string::npos)
+    return Status(answer, false);
   Json sub(cJSON_CreateObject());
   cJSON_AddStringToObject(sub.get(), "app", std::string(req.app).c_str());
   cJSON_AddStringToObject(sub.get(), "prefix", std::string(req.prefix).c_str());
@@ -230,7 +232,12 @@ bool NameListed(const cJSON *names, const std::string &name) {
 
 // APP/Broadcast/JSON/report/notification/MODEL/DEV: forwarded to every
 // subscriber of the device, with the subscribed points only. Not answered.
+// A forwarded event may land on this very filter (a subscriber "Broadcast",
+// or a sub_topic "Broadcast/JSON/report/..."); those are ttusim's own, sent
+// as dataCenter, and taking them again would feed them back without end.
 bool ChangeReport(Context &ctx, const Request &req, cJSON *) {
+  if (req.app == "dataCenter" || req.prefix.substr(0, req.prefix.find('/')) == "dataCenter")
+    return false;
   std::string model, dev;
   SplitModelDev(req.words.substr(req.words.find('/') + 1), &model, &dev);
   const cJSON *items = ArrayOf(req.root, "body");

@@ -167,10 +167,10 @@ bool QuerySoe(Context &ctx, const Request &req, cJSON *answer) {
   const std::string start = Str(req.root, "start_time"), end = Str(req.root, "end_time");
   const std::string model = Str(body, "model");
   const std::vector<std::string> names = Texts(ArrayOf(body, "dev"));
-  const bool byDevs = cJSON_HasObjectItem(body, "totaldev");
-  const bool byEvents = cJSON_HasObjectItem(body, "totalevent");
+  const bool byDevs = cJSON_GetObjectItemCaseSensitive(body, "totaldev") != nullptr;
+  const bool byEvents = cJSON_GetObjectItemCaseSensitive(body, "totalevent") != nullptr;
   const bool all = Str(body, byDevs ? "totaldev" : "totalevent") == "1";
-  const bool lastN = cJSON_HasObjectItem(body, "upperN");
+  const bool lastN = cJSON_GetObjectItemCaseSensitive(body, "upperN") != nullptr;
   const std::string dev = byDevs || byEvents ? std::string() : Str(body, "dev");
   const std::string event = Str(body, "event");
   const std::string occur = Str(body, "occurnum");
@@ -213,8 +213,8 @@ bool QuerySoe(Context &ctx, const Request &req, cJSON *answer) {
 // the named points only, when names are given.
 bool QueryHistory(Context &ctx, const Request &req, cJSON *answer) {
   const cJSON *root = req.root;
-  const bool byOrder = cJSON_HasObjectItem(root, "orderNo");
-  const bool lastN = cJSON_HasObjectItem(root, "upperN");
+  const bool byOrder = cJSON_GetObjectItemCaseSensitive(root, "orderNo") != nullptr;
+  const bool lastN = cJSON_GetObjectItemCaseSensitive(root, "upperN") != nullptr;
   const cJSON *inner = cJSON_GetObjectItemCaseSensitive(root, "body");
   const std::string dev = byOrder || lastN ? Str(root, "dev") : Str(inner, "dev");
   const std::vector<std::string> names =

@@ -65,9 +65,28 @@ void Log::traffic(const char *dir, std::string_view topic, std::string_view payl
 void Log::line(const char *tag, const char *fmt, va_list ap) {
   char when[16];
   Now(when);
+  // Messages carry topics and payload text from peers: control bytes are
+  // written as \xNN so they cannot drive the terminal.
+  va_list copy;
+  va_copy(copy, ap);
+  const int n = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) vsnprintf(&text[0], text.size() + 1, fmt, ap);
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20) {
+      char esc[5];
+      snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
   std::lock_guard<std::mutex> g(mu_);
   fprintf(stdout, "%s %s", when, tag);
-  vfprintf(stdout, fmt, ap);
+  fwrite(out.data(), 1, out.size(), stdout);
   fputc('\n', stdout);
   fflush(stdout);
 }

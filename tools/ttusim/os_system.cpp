@@ -180,22 +180,35 @@ class OsSystem : public ServiceModule {
     cJSON_AddNumberToObject(probe.get(), "token", value);
     cJSON_AddStringToObject(probe.get(), "timestamp", ts);
     char *text = cJSON_PrintUnformatted(probe.get());
+    // Recorded before publishing, as the answer may come before publish returns.
+    const std::string printed = std::to_string(value);
+    bool added;
     {
       std::lock_guard<std::mutex> g(mu_);
       ProbeRecord &r = probes_[app->valuestring];
       ++r.sent;
-      r.pending.insert(std::to_string(value));
+      added = r.pending.insert(printed).second;
     }
-    if (!text || !ctx_.conn.publish(topic.c_str(), text, strlen(text))) *error = "publish failed";
+    if (!text || !ctx_.conn.publish(topic.c_str(), text, strlen(text))) {
+      *error = Connection::validTopic(topic) ? "publish failed"
+                                             : "probe topic " + topic + " holds \"+\" or \"#\"";
+      std::lock_guard<std::mutex> g(mu_);
+      auto it = probes_.find(app->valuestring);
+      --it->second.sent;
+      if (added) it->second.pending.erase(printed);
+      if (it->second.sent == 0 && it->second.answered == 0) probes_.erase(it);
+    }
     cJSON_free(text);
     cJSON_AddNumberToObject(ack, "token", value);
     cJSON_AddStringToObject(ack, "topic", topic.c_str());
   }
 
-  // {"cmd":"keepalives"}: {"probes":{APP:{"sent","answered","unmatched","answers":[...]}}}
+  // {"cmd":"keepalives"}: {"probes":{APP:{"sent","answered","unmatched","answers":[...]}},
+  //                       "unsolicited":N}
   void report(const cJSON *, cJSON *ack) {
     cJSON *all = cJSON_AddObjectToObject(ack, "probes");
     std::lock_guard<std::mutex> g(mu_);
+    cJSON_AddNumberToObject(ack, "unsolicited", static_cast<double>(unsolicited_));
     for (const auto &[app, r] : probes_) {
       cJSON *e = cJSON_AddObjectToObject(all, app.c_str());
       cJSON_AddNumberToObject(e, "sent", static_cast<double>(r.sent));
@@ -224,7 +237,14 @@ class OsSystem : public ServiceModule {
     if (cJSON_IsNumber(token)) printed = std::to_string(token->valueint);
     else if (cJSON_IsString(token)) printed = token->valuestring;
     std::lock_guard<std::mutex> g(mu_);
-    ProbeRecord &r = probes_[app];
+    auto it = probes_.find(app);
+    if (it == probes_.end()) {
+      // Only probed apps get a record, so stray answers cannot grow the map.
+      ++unsolicited_;
+      ctx_.log.info("KEEPALIVE answer from %s, never probed", app.c_str());
+      return true;
+    }
+    ProbeRecord &r = it->second;
     ++r.answered;
     if (printed.empty() || r.pending.erase(printed) == 0) ++r.unmatched;
     Json kept(answer ? answer.release() : cJSON_CreateNull());
@@ -237,6 +257,7 @@ class OsSystem : public ServiceModule {
 
   std::mutex mu_;
   std::map<std::string, ProbeRecord> probes_;
+  uint64_t unsolicited_ = 0;  // answers from apps never probed
   int nextToken_ = 1;
 };
 

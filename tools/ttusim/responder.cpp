@@ -189,6 +189,12 @@ class Responder : public Module {
     }
     const std::string answerTopic =
         rule.answerTopic.empty() ? DefaultAnswerTopic(topic, rule.prefixLevels) : rule.answerTopic;
+    // An answer the rule would take as a request again would loop forever.
+    if (FilterMatches(rule.filter, answerTopic)) {
+      ctx_.log.info("RESPOND %.*s: not answered, answer topic %s matches the rule's filter",
+                    static_cast<int>(topic.size()), topic.data(), answerTopic.c_str());
+      return true;
+    }
     std::string answer = build(rule, payload);
     auto counters = rule.counters;
     if (rule.delayMs > 0) {
@@ -247,7 +253,7 @@ class Responder : public Module {
     cJSON_AddStringToObject(answer.get(), "timestamp", ts);
     for (const cJSON *m = rule.json ? rule.json->child : nullptr; m; m = m->next) {
       cJSON *copy = cJSON_Duplicate(m, 1);
-      if (cJSON_HasObjectItem(answer.get(), m->string))
+      if (cJSON_GetObjectItemCaseSensitive(answer.get(), m->string))
         cJSON_ReplaceItemInObjectCaseSensitive(answer.get(), m->string, copy);
       else
         cJSON_AddItemToObject(answer.get(), m->string, copy);
@@ -315,6 +321,14 @@ class Responder : public Module {
         return false;
       }
       r->answerTopic = a->valuestring;
+      if (!Connection::validTopic(r->answerTopic)) {
+        *error = "\"answerTopic\" must not hold \"+\" or \"#\"";
+        return false;
+      }
+      if (FilterMatches(r->filter, r->answerTopic)) {
+        *error = "\"answerTopic\" matches the rule's own topic filter";
+        return false;
+      }
     }
     if (const cJSON *e = cJSON_GetObjectItemCaseSensitive(cmd, "echo")) {
       if (!cJSON_IsBool(e)) {
