@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dbc/exchange.h"
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 #include "ttuapp/dbc.h"
 
 extern "C" {

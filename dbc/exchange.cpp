@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 
 namespace ttu::dbc {
 namespace {

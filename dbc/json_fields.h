@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 #include "ttuapp/dbc.h"
 
 namespace ttu::dbc {

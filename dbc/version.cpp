@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "dbc/exchange.h"
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 
 extern "C" {
 

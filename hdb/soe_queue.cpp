@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hdb/soe_queue.h"
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 #include "ttuapp/dbc.h"
 
 extern "C" {

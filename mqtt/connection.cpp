@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "mqtt/framework.h"
-#include "osl/fixed_text.h"
+#include "wire/text.h"
 
 extern "C" {
 TTU_API char THIS_APP_NAME[64];

@@ -1,0 +1,78 @@
+// Service-call rows without a broker: the request topic of each order, and
+// the answer half (status rule, then filler) on a table of answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "mqtt/service_call.h"
+#include "ttuapp/mqtt.h"
+#include "wire/json.h"
+
+namespace {
+
+using namespace ttu::mqtt;
+using ttu::wire::Verdict;
+
+TEST(ServiceCall, RequestTopicOfEachOrder) {
+  snprintf(THIS_APP_NAME, sizeof THIS_APP_NAME, "app1");
+  const ServiceCall canonical{"ccoRouter", "get", "topo", TopicOrder::Canonical, Shape::Object,
+                              TokenKind::Number, StatusRule::Code0};
+  const ServiceCall os{"OS-system", nullptr, "getRoute", TopicOrder::OsSystem, Shape::Object,
+                       TokenKind::Number, StatusRule::Code0};
+  const ServiceCall first{"esdk", "set", "ipAddr", TopicOrder::OperatorFirst, Shape::Envelope,
+                          TokenKind::Text, StatusRule::Code200};
+  const ServiceCall targeted{nullptr, "action", "DBG_ACTION", TopicOrder::OperatorFirst,
+                             Shape::Object, TokenKind::Text, StatusRule::TextOk};
+  EXPECT_EQ(RequestTopic(canonical), "app1/ccoRouter/JSON/get/request/topo");
+  EXPECT_EQ(RequestTopic(os), "app1/OS-system/JSON/request/getRoute");
+  EXPECT_EQ(RequestTopic(first), "app1/set/request/esdk/ipAddr");
+  EXPECT_EQ(RequestTopic(targeted, "jcApp"), "app1/action/request/jcApp/DBG_ACTION");
+  EXPECT_EQ(RequestTopic(targeted), "");  // no target: no topic
+}
+
+TEST(ServiceCall, AnswerIsJudgedThenFilled) {
+  const ServiceCall row{"OS-system", nullptr, "getRoute", TopicOrder::OsSystem, Shape::Object,
+                        TokenKind::Number, StatusRule::Code0};
+  struct Case {
+    const char *answer;
+    int result;
+    CallOutcome outcome;
+    Verdict seen;
+  } cases[] = {
+      {R"({"statusCode":0,"body":{}})", 1, CallOutcome::Accepted, Verdict::Accepted},
+      {R"({"statusCode":1,"statusDesc":"failed"})", 0, CallOutcome::Refused, Verdict::Refused},
+      {R"({"statusCode":256})", 0, CallOutcome::Refused, Verdict::Refused},
+      {R"({"body":{}})", 1, CallOutcome::Accepted, Verdict::Absent},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    ttu::wire::Json a = ttu::wire::Parse(c.answer);
+    Verdict seen = Verdict::Absent;
+    CallOutcome how = CallOutcome::NoAnswer;
+    const int r = TakeAnswer(row, a.get(),
+                             [&](const cJSON *, Verdict v) {
+                               seen = v;
+                               return AcceptUnlessRefused(nullptr, v);
+                             },
+                             &how);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(how, c.outcome);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(TakeAnswer(row, a.get(), nullptr), c.result);  // the default filler agrees
+  }
+}
+
+TEST(ServiceCall, NotRunningSendsNothing) {
+  const ServiceCall row{"esdk", "get", "deviceInfo", TopicOrder::OperatorFirst, Shape::Envelope,
+                        TokenKind::Text, StatusRule::None};
+  bool built = false;
+  CallOutcome how = CallOutcome::Accepted;
+  EXPECT_EQ(RunServiceCall(row, 100, [&](Request &) { return built = true; }, nullptr, nullptr,
+                           &how),
+            0);
+  EXPECT_FALSE(built);
+  EXPECT_EQ(how, CallOutcome::NotRunning);
+}
+
+}  // namespace

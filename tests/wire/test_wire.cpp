@@ -1,0 +1,141 @@
+// The shared wire layer: bounded field copies, list fills against their
+// capacities, status rules, range-checked numbers, the envelope and the
+// trans-mode levels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "ttuapp/dbc.h"
+#include "wire/envelope.h"
+#include "wire/lists.h"
+#include "wire/numbers.h"
+#include "wire/status.h"
+
+namespace {
+
+using namespace ttu::wire;
+
+Json J(const char *text) { return Parse(text); }
+
+TEST(WireText, CopiesAreBoundedAndTerminatedOnlyWhenAsked) {
+  struct {
+    char field[4];
+    char guard[4];
+  } rec;
+  memset(&rec, 'G', sizeof rec);
+  ttu::CopyField(rec.field, "abcdef");  // the client's rule: fills, no terminator
+  EXPECT_EQ(std::string(rec.field, 4), "abcd");
+  EXPECT_EQ(ttu::FieldText(rec.field), "abcd");
+  EXPECT_EQ(std::string(rec.guard, 4), "GGGG");
+  ttu::CopyTerminated(rec.field, "abcdef");
+  EXPECT_STREQ(rec.field, "abc");
+  EXPECT_EQ(std::string(rec.guard, 4), "GGGG");
+  EXPECT_TRUE(ttu::FieldEquals(rec.field, "abc"));
+  EXPECT_FALSE(ttu::FieldEquals(rec.field, "ab"));
+
+  Json o = J(R"({"a":"xy","n":5})");
+  char f[8] = "keep";
+  EXPECT_FALSE(CopyMember(f, o.get(), "n"));  // a number is not a text
+  EXPECT_STREQ(f, "keep");
+  EXPECT_TRUE(CopyMember(f, o.get(), "a"));
+  EXPECT_STREQ(f, "xy");
+}
+
+TEST(WireLists, FillsStopAtCapacityAndSkipOtherElements) {
+  Json list = J(R"([{"v":"1"}, 7, {"v":"2"}, "x", {"v":"3"}])");
+  struct Entry {
+    char v[4];
+  };
+  Entry fixed[2 + 1];
+  memset(fixed, 'G', sizeof fixed);
+  const int n = FillFixed(fixed, 2, list.get(),
+                          [](Entry *e, const cJSON *o) { CopyMember(e->v, o, "v"); });
+  EXPECT_EQ(n, 2);
+  EXPECT_STREQ(fixed[1].v, "2");
+  EXPECT_EQ(std::string(fixed[2].v, 4), "GGGG");
+
+  auto all = FillAllocated<Entry>(list.get(),
+                                  [](Entry *e, const cJSON *o) { CopyMember(e->v, o, "v"); });
+  ASSERT_TRUE(all.ok);
+  ASSERT_EQ(all.count, 3);
+  EXPECT_STREQ(all.items[2].v, "3");
+  free(all.items);
+
+  Json empty = J("[1,2]");
+  auto none = FillAllocated<Entry>(empty.get(), [](Entry *, const cJSON *) {});
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.items, nullptr);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(Clamp(-3, 4), 0);
+  EXPECT_EQ(Clamp(9, 4), 4);
+}
+
+TEST(WireStatus, EachRuleOnItsCases) {
+  struct Case {
+    const char *answer;
+    Verdict text, code0, code200, number;
+  } cases[] = {
+      {R"({"status":"OK"})", Verdict::Accepted, Verdict::Absent, Verdict::Absent, Verdict::Absent},
+      {R"({"status":"ok"})", Verdict::Accepted, Verdict::Absent, Verdict::Absent, Verdict::Absent},
+      {R"({"status":"FAIL"})", Verdict::Refused, Verdict::Absent, Verdict::Absent, Verdict::Absent},
+      {R"({"status":0})", Verdict::Absent, Verdict::Absent, Verdict::Absent, Verdict::Accepted},
+      {R"({"status":2})", Verdict::Absent, Verdict::Absent, Verdict::Absent, Verdict::Refused},
+      {R"({"statusCode":0})", Verdict::Absent, Verdict::Accepted, Verdict::Refused, Verdict::Absent},
+      {R"({"statusCode":200})", Verdict::Absent, Verdict::Refused, Verdict::Accepted, Verdict::Absent},
+      // 256 has the low byte of 0, but is not 0.
+      {R"({"statusCode":256})", Verdict::Absent, Verdict::Refused, Verdict::Refused, Verdict::Absent},
+      {R"({"statusCode":0.5})", Verdict::Absent, Verdict::Refused, Verdict::Refused, Verdict::Absent},
+      {R"({"statusCode":"0"})", Verdict::Absent, Verdict::Refused, Verdict::Refused, Verdict::Absent},
+      {R"({})", Verdict::Absent, Verdict::Absent, Verdict::Absent, Verdict::Absent},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    Json a = J(c.answer);
+    EXPECT_EQ(StatusText(a.get()), c.text);
+    EXPECT_EQ(StatusCode(a.get(), 0), c.code0);
+    EXPECT_EQ(StatusCode(a.get(), 200), c.code200);
+    EXPECT_EQ(StatusNumber(a.get()), c.number);
+  }
+}
+
+TEST(WireNumbers, RangesAndSaturation) {
+  Json a = J(R"({"i":-2147483648,"big":2147483648,"neg":-1,"f":1e39,"w":3.5,"t":"12"})");
+  EXPECT_EQ(Int32Member(a.get(), "i").value(), INT32_MIN);
+  EXPECT_FALSE(Int32Member(a.get(), "big"));
+  EXPECT_FALSE(Uint32Member(a.get(), "neg"));
+  EXPECT_FALSE(FloatMember(a.get(), "f"));
+  EXPECT_FALSE(ToWhole(cJSON_GetObjectItem(a.get(), "w")));
+  EXPECT_FALSE(Int32Member(a.get(), "t"));  // a text is not a number
+  EXPECT_EQ(Saturate<int16_t>(1e9), INT16_MAX);
+  EXPECT_EQ(Saturate<int16_t>(-1e9), INT16_MIN);
+  EXPECT_EQ(Saturate<uint8_t>(-5.0), 0);
+  EXPECT_EQ(Saturate<int32_t>(std::nan("")), 0);
+  EXPECT_EQ(Saturate<int32_t>(12.9), 12);
+}
+
+TEST(WireEnvelope, TokenRequiredTimestampOptional) {
+  EXPECT_EQ(Envelope(nullptr, "ts"), nullptr);
+  JsonText with = PrintCompact(Envelope("t1", "ts").get());
+  EXPECT_STREQ(with.get(), R"({"token":"t1","timestamp":"ts"})");
+  JsonText without = PrintCompact(Envelope("t1", nullptr).get());
+  EXPECT_STREQ(without.get(), R"({"token":"t1"})");
+}
+
+TEST(WireTrans, PrefixStripAndFilterFollowTheRunMode) {
+  DBC_SetTtuUser("T9", "U7");
+  DBC_SetRunMode(0);
+  EXPECT_EQ(TransPrefixed("a/b/c"), "a/b/c");
+  EXPECT_STREQ(TransStripped("a/b/c"), "a/b/c");
+  EXPECT_EQ(TransFilter("+/x/#"), "+/x/#");
+  DBC_SetRunMode(1);
+  EXPECT_EQ(TransPrefixed("a/b/c"), "U7/T9/a/b/c");
+  EXPECT_STREQ(TransStripped("U7/T9/a/b/c"), "a/b/c");
+  EXPECT_EQ(TransStripped("U7"), nullptr);
+  EXPECT_EQ(TransStripped("U7/T9"), nullptr);
+  EXPECT_EQ(TransFilter("+/x/#"), "+/+/+/x/#");
+  DBC_SetRunMode(0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Lists between JSON arrays and records: counts clamped to a capacity, fixed
+// arrays filled up to their capacity, arrays allocated for every element,
+// and string arrays to and from fixed-width fields.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "wire/json.h"
+#include "wire/text.h"
+
+namespace ttu::wire {
+
+// A caller's count limited to 0..capacity.
+inline int Clamp(int count, int capacity) {
+  return count < 0 ? 0 : count > capacity ? capacity : count;
+}
+
+// Calls fill(index, element) for the object elements of an array, at most
+// cap of them (other elements are skipped); returns how many were filled.
+template <class Fill>
+int EachObject(const cJSON *array, int cap, Fill fill) {
+  int n = 0;
+  for (const cJSON *e = array ? array->child : nullptr; e && n < cap; e = e->next) {
+    if (!cJSON_IsObject(e)) continue;
+    fill(n, e);
+    ++n;
+  }
+  return n;
+}
+
+// Fills out[0..cap) with the object elements of list; returns the number filled.
+template <typename T, typename Fill>
+int FillFixed(T *out, int cap, const cJSON *list, Fill fill) {
+  return EachObject(list, cap, [&](int i, const cJSON *e) { fill(&out[i], e); });
+}
+
+// A zero-filled array with an entry for every object element of a list.
+template <typename T>
+struct Allocated {
+  T *items = nullptr;  // malloc'ed; null when the list has no object element
+  int32_t count = 0;
+  bool ok = true;      // false when the allocation failed (items null, count 0)
+};
+
+// Allocates (calloc) and fills one entry per object element, in order.
+template <typename T, typename Fill>
+Allocated<T> FillAllocated(const cJSON *list, Fill fill) {
+  Allocated<T> r;
+  const int n = CountObjects(list);
+  if (n == 0) return r;
+  r.items = static_cast<T *>(calloc(static_cast<size_t>(n), sizeof(T)));
+  if (!r.items) {
+    r.ok = false;
+    return r;
+  }
+  EachObject(list, n, [&](int i, const cJSON *e) { fill(&r.items[i], e); });
+  r.count = n;
+  return r;
+}
+
+// The texts of fixed-width fields as a string array member (at most cap).
+template <size_t W>
+void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count, int cap) {
+  cJSON *array = cJSON_AddArrayToObject(obj, name);
+  const int n = Clamp(count, cap);
+  for (int i = 0; i < n; ++i)
+    cJSON_AddItemToArray(array, cJSON_CreateString(FieldText(texts[i]).c_str()));
+}
+
+// The string elements of an array member into fixed-width fields (at most
+// cap, each cut to W characters); returns the number stored, or -1 when the
+// member is not an array (the caller then leaves its count alone).
+template <size_t W>
+int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name) {
+  const cJSON *array = Array(obj, name);
+  if (!array) return -1;
+  int n = 0;
+  for (const cJSON *e = array->child; e && n < cap; e = e->next)
+    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, W);
+  return n;
+}
+
+}  // namespace ttu::wire

@@ -1,0 +1,96 @@
+// Numbers from answers, notifications and files for record fields,
+// range-checked: a value the field cannot hold (or a member of another kind)
+// gives nothing, so the caller leaves the field untouched instead of
+// converting out of range. Results are values, not stores through pointers,
+// since the fields are members of packed records.
+#pragma once
+
+#include <cjson/cJSON.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace ttu::wire {
+
+// A JSON number for a 32-bit signed field (the fraction is dropped).
+inline std::optional<int32_t> ToInt32(const cJSON *item) {
+  if (!cJSON_IsNumber(item)) return std::nullopt;
+  const double v = item->valuedouble;
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+// A JSON number for a 32-bit unsigned field.
+inline std::optional<uint32_t> ToUint32(const cJSON *item) {
+  if (!cJSON_IsNumber(item)) return std::nullopt;
+  const double v = item->valuedouble;
+  if (!(v > -1.0 && v < 4294967296.0)) return std::nullopt;
+  return static_cast<uint32_t>(v);
+}
+
+// A JSON number that is a whole number within the 64-bit range.
+inline std::optional<int64_t> ToWhole(const cJSON *item) {
+  if (!cJSON_IsNumber(item)) return std::nullopt;
+  const double v = item->valuedouble;
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0) || std::trunc(v) != v)
+    return std::nullopt;
+  return static_cast<int64_t>(v);
+}
+
+inline std::optional<float> ToFloat(const cJSON *item) {
+  if (!cJSON_IsNumber(item)) return std::nullopt;
+  const double v = item->valuedouble;
+  if (!(v >= -FLT_MAX && v <= FLT_MAX)) return std::nullopt;
+  return static_cast<float>(v);
+}
+
+inline std::optional<double> ToDouble(const cJSON *item) {
+  if (!cJSON_IsNumber(item)) return std::nullopt;
+  return item->valuedouble;
+}
+
+// Member forms of the conversions above.
+inline std::optional<int32_t> Int32Member(const cJSON *obj, const char *name) {
+  return ToInt32(cJSON_GetObjectItem(obj, name));
+}
+inline std::optional<uint32_t> Uint32Member(const cJSON *obj, const char *name) {
+  return ToUint32(cJSON_GetObjectItem(obj, name));
+}
+inline std::optional<float> FloatMember(const cJSON *obj, const char *name) {
+  return ToFloat(cJSON_GetObjectItem(obj, name));
+}
+
+// The decimal integer a text begins with (0 when it begins with none), as
+// a 32-bit value; nothing when it does not fit.
+inline std::optional<int32_t> TextToInt32(const char *text) {
+  if (!text) return std::nullopt;
+  errno = 0;
+  const long long v = strtoll(text, nullptr, 10);
+  if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+// The low 8 bits of the integer a text begins with; texts beyond the range
+// of long long count as its nearest end.
+inline uint8_t TextLowByte(const char *text) {
+  const long long v = text ? strtoll(text, nullptr, 10) : 0;
+  return static_cast<uint8_t>(static_cast<unsigned long long>(v) & 0xFFu);
+}
+
+// A float converted to an integer type, saturated at the type's ends; NaN gives 0.
+template <class Int>
+Int Saturate(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+  constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+  if (v <= lo) return std::numeric_limits<Int>::min();
+  if (v >= hi) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(v);
+}
+
+}  // namespace ttu::wire
