@@ -182,11 +182,23 @@ TTU_API int RDB_AddActSoeToDB(const TSoe *soe); /* ACTION record */
 
 /* ---- Event store ------------------------------------------------------- */
 
+
+
+
 /* ---- Freeze tasks and freeze store ------------------------------------- */
+
+
+
 
 /* ---- 698 object RAM and A-XDR transfer --------------------------------- */
 
+
+
+
 /* ---- 104 SOE and operation journals ------------------------------------ */
+
+
+
 
 TTU_EXTERN_C_END
 

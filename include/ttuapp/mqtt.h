@@ -253,6 +253,9 @@ TTU_API void testMqtt(void);
 /* ---- OS management calls ------------------------------------------------ */
 /* ======================================================================== */
 
+
+
+
 /* Answers a keep-alive probe of the OS management service (called by the
  * arrival path). */
 TTU_API void MQTT_OSS_SendKeepAliveResp(int token);
@@ -261,9 +264,15 @@ TTU_API void MQTT_OSS_SendKeepAliveResp(int token);
 /* ---- Device service, time, reboot and calibration calls ---------------- */
 /* ======================================================================== */
 
+
+
+
 /* ======================================================================== */
 /* ---- Frame monitor ------------------------------------------------------ */
 /* ======================================================================== */
+
+
+
 
 TTU_EXTERN_C_END
 
