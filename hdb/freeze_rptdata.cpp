@@ -1,6 +1,8 @@
 // Report data of a freeze task: its points grouped by device, each with a
-// value buffer the refresh fills. The library remembers the size of every
-// value buffer it allocates, so that values are copied within it.
+// value buffer the refresh fills. The library keeps a registry of the
+// blocks it allocates here: it knows the size of every value buffer, so
+// that values are copied within it, and the blocks stay reachable for leak
+// checkers although the packed records hold their pointers unaligned.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,50 +15,58 @@
 namespace ttu::hdb {
 namespace {
 
-struct Capacities {
+struct Blocks {
   std::mutex mu;
-  std::unordered_map<const char *, size_t> sizes;
+  std::unordered_map<const void *, size_t> live;  // block -> value buffer size (0: other)
 };
 
-Capacities &Caps() {
-  static Capacities *c = new Capacities;  // never destroyed: buffers may be freed at exit
-  return *c;
+Blocks &Registry() {
+  static Blocks *b = new Blocks;  // never destroyed: blocks may be freed at exit
+  return *b;
 }
 
-char *NewValueBuffer(size_t size) {
-  char *buffer = static_cast<char *>(calloc(1, size));
-  if (buffer) {
-    std::lock_guard<std::mutex> g(Caps().mu);
-    Caps().sizes[buffer] = size;
-  }
-  return buffer;
+void Track(const void *block, size_t valueSize = 0) {
+  if (!block) return;
+  std::lock_guard<std::mutex> g(Registry().mu);
+  Registry().live[block] = valueSize;
 }
 
-void FreeValueBuffer(char *buffer) {
-  if (!buffer) return;
+void Release(void *block) {
+  if (!block) return;
   {
-    std::lock_guard<std::mutex> g(Caps().mu);
-    Caps().sizes.erase(buffer);
+    std::lock_guard<std::mutex> g(Registry().mu);
+    Registry().live.erase(block);
   }
-  free(buffer);
+  free(block);
 }
 
-// Appends p to a malloc'ed array of n pointers; false when memory runs out.
+template <class T>
+T *New(size_t valueSize = 0) {
+  void *p = calloc(1, valueSize ? valueSize : sizeof(T));
+  Track(p, valueSize);
+  return static_cast<T *>(p);
+}
+
+// Appends p to a malloc'ed array of n pointers (a new block each time, the
+// old one released); false when memory runs out.
 template <class T>
 bool Append(T ***array, int32_t n, T *p) {
-  void *grown = realloc(*array, (static_cast<size_t>(n) + 1) * sizeof(T *));
+  T **grown = static_cast<T **>(malloc((static_cast<size_t>(n) + 1) * sizeof(T *)));
   if (!grown) return false;
-  *array = static_cast<T **>(grown);
-  (*array)[n] = p;
+  Track(grown);
+  if (n > 0 && *array) memcpy(grown, *array, static_cast<size_t>(n) * sizeof(T *));
+  grown[n] = p;
+  Release(*array);
+  *array = grown;
   return true;
 }
 
 }  // namespace
 
 size_t ValueCapacity(const char *value) {
-  std::lock_guard<std::mutex> g(Caps().mu);
-  auto it = Caps().sizes.find(value);
-  return it == Caps().sizes.end() ? 0 : it->second;
+  std::lock_guard<std::mutex> g(Registry().mu);
+  auto it = Registry().live.find(value);
+  return it == Registry().live.end() ? 0 : it->second;
 }
 
 }  // namespace ttu::hdb
@@ -65,7 +75,7 @@ extern "C" {
 
 TTU_API TRptData *HDB_CreateRptData(const TFrzTask *task) {
   if (!task || task->itemCount == 0 || !task->items) return nullptr;
-  auto *rpt = static_cast<TRptData *>(calloc(1, sizeof(TRptData)));
+  auto *rpt = ttu::hdb::New<TRptData>();
   if (!rpt) return nullptr;
   const TMeasDef *items = task->items;
   for (int i = 0; i < task->itemCount; ++i)
@@ -77,11 +87,11 @@ TTU_API int HDB_AddRptDevMeasItem(TRptData *rpt, THdbDevInst dev, const void *me
   if (!rpt) return 0;
   TRptDevItem *item = HDB_GetRptDevItem(rpt, dev);
   if (!item) {
-    item = static_cast<TRptDevItem *>(calloc(1, sizeof(TRptDevItem)));
+    item = ttu::hdb::New<TRptDevItem>();
     TRptDevItem **items = rpt->m_pRptDevItems;
     const int32_t n = rpt->m_nRptDevItemCount;
     if (!item || !ttu::hdb::Append(&items, n, item)) {
-      free(item);
+      ttu::hdb::Release(item);
       return 0;
     }
     item->devInst = dev;
@@ -98,13 +108,13 @@ TTU_API int HDB_AddRptDevDataItem(TRptDevItem *devItem, const void *measDef) {
   int size = 0;
   const void *def = hooks.getMeasItemDef(devItem->devInst, measDef, &size);
   if (!def || size < 1) return 0;
-  auto *data = static_cast<TRptDataItem *>(calloc(1, sizeof(TRptDataItem)));
-  char *value = data ? ttu::hdb::NewValueBuffer(static_cast<size_t>(size)) : nullptr;
+  auto *data = ttu::hdb::New<TRptDataItem>();
+  char *value = data ? ttu::hdb::New<char>(static_cast<size_t>(size)) : nullptr;
   TRptDataItem **items = devItem->dataItems;
   const int32_t n = devItem->tagCount;
   if (!value || !ttu::hdb::Append(&items, n, data)) {
-    ttu::hdb::FreeValueBuffer(value);
-    free(data);
+    ttu::hdb::Release(value);
+    ttu::hdb::Release(data);
     return 0;
   }
   data->def = def;
@@ -140,19 +150,19 @@ TTU_API void HDB_FreeRptDevItem(TRptDevItem *devItem) {
   TRptDataItem **items = devItem->dataItems;
   for (int32_t i = 0; items && i < devItem->tagCount; ++i) {
     if (!items[i]) continue;
-    ttu::hdb::FreeValueBuffer(items[i]->value);
-    free(items[i]);
+    ttu::hdb::Release(items[i]->value);
+    ttu::hdb::Release(items[i]);
   }
-  free(items);
-  free(devItem);
+  ttu::hdb::Release(items);
+  ttu::hdb::Release(devItem);
 }
 
 TTU_API void HDB_FreeRptData(TRptData *rpt) {
   if (!rpt) return;
   TRptDevItem **items = rpt->m_pRptDevItems;
   for (int32_t i = 0; items && i < rpt->m_nRptDevItemCount; ++i) HDB_FreeRptDevItem(items[i]);
-  free(items);
-  free(rpt);
+  ttu::hdb::Release(items);
+  ttu::hdb::Release(rpt);
 }
 
 TTU_API void HDB_DebugPrintRptData(const TRptData *rpt) {

@@ -91,6 +91,13 @@ inline bool Exec(const std::string &path, const std::string &sql) {
   return ok;
 }
 
+// A copy of a packed record's field, so that test macros, which bind
+// references, never bind one to an unaligned field.
+template <class T>
+T Val(T field) {
+  return field;
+}
+
 inline OslClock At(int hour, int minute, int second, int ms = 0, int day = 2) {
   OslClock c;
   memset(&c, 0, sizeof c);

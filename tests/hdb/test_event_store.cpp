@@ -256,17 +256,17 @@ TEST_F(EventStore, EventsAreBuiltFromTheirDefinitions) {
   TEvent e;
   memset(&e, 0, sizeof e);
   EXPECT_EQ(HDB_CreateEventItem(&e, &def, const_cast<char *>("devDefault"), At(12, 0, 3, 45), 1), 1);
-  EXPECT_EQ(e.eventId, 0x3009);
+  EXPECT_EQ(Val(e.eventId), 0x3009);
   const OslClock c = e.clock;
-  EXPECT_EQ(c.second, 3);
-  EXPECT_EQ(c.millisecond, 45);
+  EXPECT_EQ(Val(c.second), 3);
+  EXPECT_EQ(Val(c.millisecond), 45);
   EXPECT_EQ(Compact(e.body), R"([{"dev":"devA","tag":"Ua","val":"231.5"},)"
                              R"({"dev":"devDefault","tag":"Ia","val":"12.04"},)"
                              R"({"dev":")" + longName.substr(0, 63) + R"(","tag":"P","val":""}])");
   cJSON_Delete(e.body);
   memset(&e, 0, sizeof e);
   EXPECT_EQ(HDB_CreateEventItem(&e, &def, nullptr, At(0, 0, 0), 0), 1);
-  EXPECT_EQ(e.eventId, 0x3001);
+  EXPECT_EQ(Val(e.eventId), 0x3001);
   cJSON_Delete(e.body);
 }
 
@@ -294,23 +294,23 @@ TEST(EventDefinitions, TableLookupAndLimit) {
   }
   TEventItemDesc last = {"", &defs[HDB_EVENT_ITEMS_MAX]};
   EXPECT_EQ(HDB_EVT_AddEventItemDesc(&last), 0);
-  EXPECT_EQ(g_EventListDef.count, HDB_EVENT_ITEMS_MAX);
+  EXPECT_EQ(Val(g_EventListDef.count), HDB_EVENT_ITEMS_MAX);
   EXPECT_EQ(HDB_EVT_GetEventItemDesc(0x3001 + HDB_EVENT_ITEMS_MAX), nullptr);
 }
 
 TEST(EventText, StringToFdtReadsSixFieldsAndLeavesTheMillisecond) {
   OslClock c = At(0, 0, 0, 321);
   EXPECT_EQ(StringToFdt("2023-12-31 23:58:07", &c), 6);
-  EXPECT_EQ(c.year, 2023);
-  EXPECT_EQ(c.month, 12);
-  EXPECT_EQ(c.day, 31);
-  EXPECT_EQ(c.hour, 23);
-  EXPECT_EQ(c.minute, 58);
-  EXPECT_EQ(c.second, 7);
-  EXPECT_EQ(c.millisecond, 321);
+  EXPECT_EQ(Val(c.year), 2023);
+  EXPECT_EQ(Val(c.month), 12);
+  EXPECT_EQ(Val(c.day), 31);
+  EXPECT_EQ(Val(c.hour), 23);
+  EXPECT_EQ(Val(c.minute), 58);
+  EXPECT_EQ(Val(c.second), 7);
+  EXPECT_EQ(Val(c.millisecond), 321);
   EXPECT_EQ(StringToFdt("2023-11", &c), 2);
-  EXPECT_EQ(c.month, 11);
-  EXPECT_EQ(c.day, 31);
+  EXPECT_EQ(Val(c.month), 11);
+  EXPECT_EQ(Val(c.day), 31);
   EXPECT_EQ(StringToFdt("", &c), 0);
 }
 

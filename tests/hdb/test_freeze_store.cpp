@@ -100,14 +100,14 @@ TEST(FreezeReport, ItemsAreGroupedByDeviceInOrderOfFirstAppearance) {
   TFrzTask task = Task("t", 1, items, 4);
   TRptData *rpt = HDB_CreateRptData(&task);
   ASSERT_NE(rpt, nullptr);
-  ASSERT_EQ(rpt->m_nRptDevItemCount, 3);
+  ASSERT_EQ(Val(rpt->m_nRptDevItemCount), 3);
   TRptDevItem *a = rpt->m_pRptDevItems[0];
   EXPECT_STREQ(static_cast<const char *>(a->devInst), "A");
-  ASSERT_EQ(a->tagCount, 2);
+  ASSERT_EQ(Val(a->tagCount), 2);
   EXPECT_EQ(a->dataItems[0]->def, items[0].strTag);
   EXPECT_EQ(a->dataItems[1]->def, items[2].strTag);
   EXPECT_STREQ(static_cast<const char *>(rpt->m_pRptDevItems[1]->devInst), "B");
-  EXPECT_EQ(rpt->m_pRptDevItems[2]->tagCount, 1);
+  EXPECT_EQ(Val(rpt->m_pRptDevItems[2]->tagCount), 1);
   EXPECT_EQ(HDB_GetRptDevItem(rpt, const_cast<char *>("B")), rpt->m_pRptDevItems[1]);
   EXPECT_EQ(HDB_GetRptDevItem(rpt, const_cast<char *>("Z")), nullptr);
   EXPECT_EQ(HDB_GetRptDataItem(a, "Ia"), a->dataItems[1]);
@@ -149,10 +149,10 @@ TEST(FreezeReport, DataItemNeedsADefinitionAndABuffer) {
   EXPECT_EQ(HDB_AddRptDevDataItem(dev, "Ua"), 0);
   g_OperateFunc.getMeasItemDef = EmptyBuffer;
   EXPECT_EQ(HDB_AddRptDevDataItem(dev, "Ua"), 0);
-  EXPECT_EQ(dev->tagCount, 0);
+  EXPECT_EQ(Val(dev->tagCount), 0);
   g_OperateFunc.getMeasItemDef = nullptr;  // a null slot is the default
   EXPECT_EQ(HDB_AddRptDevDataItem(dev, "Ua"), 1);
-  EXPECT_EQ(dev->tagCount, 1);
+  EXPECT_EQ(Val(dev->tagCount), 1);
   g_OperateFunc.getMeasItemDef = HDB_GetMeasItemDef;
   HDB_FreeRptDevItem(dev);
 }
@@ -169,10 +169,10 @@ TEST_F(FreezeStore, TaskTableHoldsEightTasks) {
   TFrzTask ninth = Task("t9", 1);
   EXPECT_EQ(HDB_FRZ_TASK_Add(&ninth), 0);
   ASSERT_NE(g_pTaskDeal, nullptr);
-  EXPECT_EQ(g_pTaskDeal->count, HDB_FRZ_TASKS_MAX);
+  EXPECT_EQ(Val(g_pTaskDeal->count), HDB_FRZ_TASKS_MAX);
   EXPECT_EQ(HDB_GetFrzTaskItem("t0"), &g_pTaskDeal->entries[0].task);  // duplicates: the first
-  EXPECT_EQ(g_pTaskDeal->entries[0].rptData, nullptr);
-  EXPECT_NE(g_pTaskDeal->entries[1].rptData, nullptr);
+  EXPECT_EQ(Val(g_pTaskDeal->entries[0].rptData), nullptr);
+  EXPECT_NE(Val(g_pTaskDeal->entries[1].rptData), nullptr);
   EXPECT_EQ(HDB_GetFrzTaskItem("t9"), nullptr);
   // Each task's store exists with its table once it is added.
   EXPECT_EQ(Query(dir_.frz("t3"), "SELECT sql FROM sqlite_master WHERE name = 'FRZDATA'"),
@@ -260,7 +260,7 @@ TEST_F(FreezeStore, UnknownTaskStoresNothing) {
 TEST_F(FreezeStore, TaskWithoutItemsFreezesAnEmptyArray) {
   TFrzTask t = Task("empty", 1);
   ASSERT_EQ(HDB_FRZ_TASK_Add(&t), 1);
-  EXPECT_EQ(g_pTaskDeal->entries[0].rptData, nullptr);
+  EXPECT_EQ(Val(g_pTaskDeal->entries[0].rptData), nullptr);
   EXPECT_EQ(HDB_Update_Freeze_Data("empty"), 1);
   EXPECT_EQ(HDB_Freeze_Task("empty"), 1);
   EXPECT_EQ(Query(dir_.frz("empty"), "SELECT VALUE FROM FRZDATA"),
