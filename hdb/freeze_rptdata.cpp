@@ -53,9 +53,9 @@ template <class T>
 bool Append(T ***array, int32_t n, T *p) {
   T **grown = static_cast<T **>(malloc((static_cast<size_t>(n) + 1) * sizeof(T *)));
   if (!grown) return false;
-  Track(grown);
   if (n > 0 && *array) memcpy(grown, *array, static_cast<size_t>(n) * sizeof(T *));
   grown[n] = p;
+  Track(grown);
   Release(*array);
   *array = grown;
   return true;
