@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a private broker and ttusim on a free loopback port, runs the
-# example app against them, and stops both.
+# example apps against them (the stores demo with its history directory in
+# the scratch directory), and stops both.
 set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d /tmp/ttudemo.XXXXXX)
@@ -30,6 +31,8 @@ echo
 
 status=0
 "$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
+echo
+"$build/examples/stores_demo" "tcp://127.0.0.1:$port" storesDemo "$work/history" || status=$?
 echo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"

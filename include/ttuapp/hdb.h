@@ -11,6 +11,7 @@
 #include <cjson/cJSON.h>
 
 #include "export.h"
+#include "mqtt.h"
 #include "osl.h"
 
 TTU_EXTERN_C_BEGIN
@@ -182,13 +183,293 @@ TTU_API int RDB_AddActSoeToDB(const TSoe *soe); /* ACTION record */
 
 /* ---- Event store ------------------------------------------------------- */
 
+/* Stores are SQLite files under the history directory, one per store name:
+ * "<dir>/evt/evt_<name>.db" (table EVTDATA) and "<dir>/frz/frz_<name>.db"
+ * (table FRZDATA). The "evt" and "frz" directories must exist. A name
+ * holding "/" or "..", or one whose path would exceed 127 characters, is
+ * refused: no file is opened or created for it. Each call opens its file,
+ * runs its statements and closes it; concurrent calls on one file wait for
+ * each other's locks for up to HDB_BUSY_TIMEOUT_MS. Messages go to standard
+ * output (a search's open failure to standard error). */
 
+#define HDB_HISTORY_DIR_LEN 128 /* g_strHistory: at most 127 characters */
+#define HDB_PATH_MAX 127        /* longest store path */
+#define HDB_EVENT_ITEMS_MAX 256 /* entries of g_EventItemList */
+#define HDB_TAG_LEN 64
+#define HDB_BUSY_TIMEOUT_MS 5000
 
+/* A device instance handle. The hooks of g_OperateFunc interpret it; with
+ * the default hooks it points to the device's name text (the instance name
+ * the data center knows). */
+typedef void *THdbDevInst;
+
+struct TRptDataItem;
+
+#pragma pack(push, 1)
+
+/* One measurement of an event definition or a freeze task. A null devInst
+ * in an event definition stands for the event's default device. */
+typedef struct TMeasDef {
+  THdbDevInst devInst;
+  char strTag[HDB_TAG_LEN];
+} TMeasDef;
+
+/* An event definition, owned by the app (the table keeps a pointer). */
+typedef struct TEventDef {
+  uint16_t eventId;
+  TMeasDef *measDefs;
+  int32_t MeasCount;
+} TEventDef;
+
+/* One entry of the event item table; a null def ends the used part. */
+typedef struct TEventItemDesc {
+  const char *name; /* for listings only */
+  TEventDef *def;
+} TEventItemDesc;
+
+typedef struct TEventListDef {
+  int32_t count;          /* entries added */
+  TEventItemDesc *items;  /* initially g_EventItemList */
+} TEventListDef;
+
+/* The six device/measurement hooks the event and freeze stores call. A
+ * measurement definition is opaque to the stores; with the default hooks it
+ * is the tag text. The value buffers handed to getMeasItemValue are
+ * zero-filled and hold at least 256 bytes: a hook writes a terminated text
+ * of at most 255 characters (the default writes at most 64). A null slot
+ * stands for its default. */
+typedef struct TOperateFunc {
+  int (*cmpDevInst)(THdbDevInst a, THdbDevInst b);
+  const char *(*getMeasDefTag)(const void *measDef);
+  const void *(*getMeasItemDef)(THdbDevInst dev, const void *measDef, int *valueSize);
+  const char *(*getDevInst)(THdbDevInst dev);
+  int (*getMeasItemValue)(THdbDevInst dev, const char *tag, char *value);
+  int (*setMeasItemValue)(struct TRptDataItem *item, const char *value);
+} TOperateFunc;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TMeasDef) == HDB_TAG_LEN + sizeof(void *), "TMeasDef layout");
+TTU_STATIC_ASSERT(sizeof(TEventDef) == 6 + sizeof(void *), "TEventDef layout");
+TTU_STATIC_ASSERT(sizeof(TEventItemDesc) == 2 * sizeof(void *), "TEventItemDesc layout");
+TTU_STATIC_ASSERT(sizeof(TEventListDef) == 4 + sizeof(void *), "TEventListDef layout");
+TTU_STATIC_ASSERT(sizeof(TOperateFunc) == 6 * sizeof(void *), "TOperateFunc layout");
+
+/* The history directory, initially "/data/app/db/history"; store paths are
+ * built from it at each call. */
+TTU_API extern char g_strHistory[HDB_HISTORY_DIR_LEN];
+TTU_API extern TEventItemDesc g_EventItemList[HDB_EVENT_ITEMS_MAX];
+TTU_API extern TEventListDef g_EventListDef;
+/* Replace slots before using the stores (no lock guards the table). */
+TTU_API extern TOperateFunc g_OperateFunc;
+
+/* The history directory (the global itself). */
+TTU_API const char *DBC_GetHistoryDir(void);
+/* Copies dir into g_strHistory; a null dir or one of more than 127
+ * characters is ignored (the directory stays as it was). */
+TTU_API void DBC_SetHistoryDir(const char *dir);
+/* Reads "%04d-%02d-%02d %02d:%02d:%02d" into the clock's six calendar
+ * fields (the millisecond is not touched); the number of fields read. */
+TTU_API int StringToFdt(const char *text, OslClock *clock);
+
+/* Copies *desc to entry `count` of the table: 1, or 0 when 256 entries
+ * exist already (or desc is null). */
+TTU_API int HDB_EVT_AddEventItemDesc(const TEventItemDesc *desc);
+/* The first entry whose definition has the code (16 bits), or null. */
+TTU_API TEventItemDesc *HDB_EVT_GetEventItemDesc(int eventId);
+/* Prints every definition with its measurements (the argument is unused). */
+TTU_API void HDB_EVT_PrintList(int unused);
+
+/* Fills *event from the definition: the code (with bit 3 set when flag is
+ * non-zero), the time, and a new "body" array of {"dev", "tag", "val"}, one
+ * per measurement, the value read through getMeasItemValue (with the
+ * default hook one blocking data-center read per measurement, up to the
+ * global time-out each; an empty text when none was obtained). The caller
+ * owns body (cJSON_Delete). Always 1. */
+TTU_API int HDB_CreateEventItem(TEvent *event, const TEventDef *def, THdbDevInst defaultDev,
+                                OslClock time, uint8_t flag);
+/* Appends the event to the store (creating file and table when missing):
+ * 1 stored, 0 not. The body is stored as compact JSON, SQL NULL without. */
+TTU_API int HDB_InsertEventItem(const TEvent *event, const char *store);
+/* Publishes the event to other apps as this app's "ext_event_rpt"
+ * notification (topic "<app>/notify/event/STAR/ext_event_rpt", STAR being a
+ * literal asterisk) in the framework's request envelope, with "timestamp"
+ * (now), "eventId" ("%04X") and a copy of the body. Nothing is awaited. */
+TTU_API void HDB_PublishEventItem(const TEvent *event);
+
+/* Row callback of HDB_Event_Search: the event is valid during the call only
+ * (its body, null when the row's value is not JSON, is deleted afterwards);
+ * non-zero stops the search. Runs on the searching thread. */
+typedef int (*THdbEventCallback)(TEvent *event, void *arg);
+/* Visits the rows in insertion order whose time lies within the bounds
+ * (whole seconds, both inclusive; null means unbounded) and, for a non-zero
+ * code, whose code is that code. 1 when the search ran (also without rows,
+ * or without a callback, when no row is read), 0 when the store cannot be
+ * opened or has no table. Opens read-only: a store never written stays
+ * absent. */
+TTU_API int HDB_Event_Search(const char *store, uint16_t eventId, const OslClock *from,
+                             const OslClock *to, THdbEventCallback callback, void *arg);
+/* A row callback that prints the event; returns 0. */
+TTU_API int USR_CB_EventDB_Print(TEvent *event, void *arg);
+
+/* Queues the event of a received report {"timestamp", "eventId", "body"} as
+ * a UNION SOE record (members of another kind count as missing). The result
+ * of the add: 1 queued (the queue then owns the event), 0 for a null or
+ * non-object argument or when the SOE store is not initialised (nothing is
+ * kept). */
+TTU_API int HDB_RT_AddEventJson(const cJSON *json);
+/* Event callback for MQTT_AddOnEventCb: 0 when the topic's level 4 is not
+ * "ext_event_rpt", else HDB_RT_AddEventJson of the message's "body". Runs on
+ * the framework's receive thread; it only queues. Not registered by the
+ * library. */
+TTU_API int OnMqttUserCb_Event_ExtEventRpt(const TTitleDef *title, cJSON *json);
+
+/* Store operations: CreateEventDBFile 1 created, 0 existed, -1 failed;
+ * DeleteEventDBData 0 run (table or not), -1 not opened; InsertEventItem 0
+ * stored, -1 failed (it creates a missing table first). */
+TTU_API int CreateEventDBFile(const char *store);
+TTU_API int DeleteEventDBData(const char *store);
+TTU_API int InsertEventItem(const TEvent *event, const char *store);
+
+/* The default hooks. HDB_GetMeasItemValue reads the point's value from the
+ * data center (DBC_get_realtimedata_v2_mask_2, global time-out): 1 with the
+ * value (at most 64 characters, terminated) in value, else 0 and "". */
+TTU_API int HDB_CmpDevInst_ValueString(THdbDevInst a, THdbDevInst b);
+TTU_API int HDB_CmpMeasDefInst_ValueString(const void *a, const void *b);
+TTU_API const char *HDB_GetMeasDefTag(const void *measDef);
+TTU_API const void *HDB_GetMeasItemDef(THdbDevInst dev, const void *measDef, int *valueSize);
+TTU_API const char *HDB_GetDevInst(THdbDevInst dev);
+TTU_API int HDB_GetMeasItemValue(THdbDevInst dev, const char *tag, char *value);
+TTU_API int HDB_SetMeasItemValue(struct TRptDataItem *item, const char *value);
 
 /* ---- Freeze tasks and freeze store ------------------------------------- */
 
+#define HDB_FRZ_TASKS_MAX 8
+#define HDB_FRZ_NAME_LEN 64
 
+#pragma pack(push, 1)
 
+/* A freeze task, copied whole when added. items stays the app's: it must
+ * stay valid and unchanged while the task exists, and every item names its
+ * device. */
+typedef struct TFrzTask {
+  uint8_t enable;               /* non-zero: active */
+  char name[HDB_FRZ_NAME_LEN];  /* also names the store */
+  OslClock startTime;           /* periods are counted from it */
+  uint8_t periodValue;          /* 0 switches the task off */
+  uint8_t periodUnit;           /* 1, 2 minute, 3 hour, 4 day, 5 30 days; 0 off */
+  uint8_t itemCount;
+  TMeasDef *items;
+} TFrzTask;
+
+/* One point of a task's report data; value is a zero-filled buffer of the
+ * size getMeasItemDef gave (64 with the default hooks). */
+typedef struct TRptDataItem {
+  const void *def;
+  char *value;
+} TRptDataItem;
+
+/* The points of one device. */
+typedef struct TRptDevItem {
+  THdbDevInst devInst;
+  int32_t tagCount;
+  TRptDataItem **dataItems;
+} TRptDevItem;
+
+/* A task's report data: its points grouped by device. */
+typedef struct TRptData {
+  uint32_t m_nRptID;     /* 0 */
+  OslClock m_Timestamp;  /* zero */
+  int32_t m_nRptDevItemCount;
+  TRptDevItem **m_pRptDevItems;
+} TRptData;
+
+typedef struct TTaskDealEntry {
+  TFrzTask task;
+  TRptData *rptData; /* null for a task without items */
+} TTaskDealEntry;
+
+typedef struct TTaskDeal {
+  uint8_t count;
+  TTaskDealEntry entries[HDB_FRZ_TASKS_MAX];
+} TTaskDeal;
+
+/* One snapshot row. */
+typedef struct TFrzData {
+  int32_t id;    /* the row's ID (0 when building) */
+  OslClock time; /* when the snapshot was taken */
+  cJSON *body;   /* [{"dev", "items": [{"tag", "val"}]}] */
+} TFrzData;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TFrzTask) == 77 + sizeof(void *), "TFrzTask layout");
+TTU_STATIC_ASSERT(sizeof(TRptDataItem) == 2 * sizeof(void *), "TRptDataItem layout");
+TTU_STATIC_ASSERT(sizeof(TRptDevItem) == 4 + 2 * sizeof(void *), "TRptDevItem layout");
+TTU_STATIC_ASSERT(sizeof(TRptData) == 17 + sizeof(void *), "TRptData layout");
+TTU_STATIC_ASSERT(sizeof(TTaskDealEntry) == 77 + 2 * sizeof(void *), "TTaskDealEntry layout");
+TTU_STATIC_ASSERT(sizeof(TTaskDeal) == 1 + HDB_FRZ_TASKS_MAX * sizeof(TTaskDealEntry),
+                  "TTaskDeal layout");
+TTU_STATIC_ASSERT(sizeof(TFrzData) == 13 + sizeof(void *), "TFrzData layout");
+
+/* The task table: null until the first add, then never freed. An entry is
+ * counted only once it is complete. */
+TTU_API extern TTaskDeal *g_pTaskDeal;
+
+/* Adds a copy of the task with its report data and creates its store: 1,
+ * or 0 when eight tasks exist (or task is null). Duplicate names are
+ * accepted; lookups find the first. */
+TTU_API int HDB_FRZ_TASK_Add(const TFrzTask *task);
+/* The stored copy of the first task of that name (its rptData follows it
+ * in the entry), or null. */
+TTU_API TFrzTask *HDB_GetFrzTaskItem(const char *name);
+/* Starts "t_autoTask", which wakes at every minute boundary and freezes the
+ * due tasks (refreshing their report data first when update is non-zero);
+ * Osl_TaskSpawn's result. The thread ends at once when no task was added. */
+TTU_API OslTaskEntry *HDB_StartFreezeTask(int update);
+TTU_API void *TaskEntry_FrzTask(void *update);
+/* Minutes of one period: units 3, 4, 5 give 60, 1440, 43200, others 1. */
+TTU_API uint32_t GetPeriodMinute(uint8_t periodValue, uint8_t periodUnit);
+/* 1 when the whole minutes from start to now (seconds, unsigned difference)
+ * are a multiple of the period's minutes; 0 when value or unit is 0. */
+TTU_API int IsTimeExpire(uint32_t now, const OslClock *start, uint8_t periodValue,
+                         uint8_t periodUnit);
+/* Takes a snapshot of the task's points now (getMeasItemValue per point)
+ * and appends it to its store: 1 stored, 0 not (unknown task included). */
+TTU_API int HDB_Freeze_Task(const char *name);
+/* Refreshes the task's report data, one data-center read per device: 0 for
+ * an unknown task, else 1. Values the answer lacks keep their text. */
+TTU_API int HDB_Update_Freeze_Data(const char *name);
+
+/* Row callback of HDB_Freeze_Search: the task name, the row (valid during
+ * the call; body, null when not JSON, is deleted afterwards); non-zero stops.
+ * Runs on the searching thread. */
+typedef int (*THdbFreezeCallback)(const char *name, TFrzData *data, void *arg);
+/* As HDB_Event_Search, without a code: 1 ran, 0 not opened or no table. */
+TTU_API int HDB_Freeze_Search(const char *name, const OslClock *from, const OslClock *to,
+                              THdbFreezeCallback callback, void *arg);
+
+/* Store operations, results as CreateEventDBFile, DeleteEventDBData and
+ * InsertEventItem. */
+TTU_API int createTaskFrzDbFile(const char *name);
+TTU_API int deleteAllDataItemOfTaskFrzDbFile(const char *name);
+TTU_API int insertDataItemIntoTaskFrzDbFile(const char *name, const TFrzData *data);
+
+/* Report data. HDB_CreateRptData: a new record of the task's items (free it
+ * with HDB_FreeRptData), null for a null task or one without items. The add
+ * calls give 0 for a null record or item (HDB_AddRptDevDataItem also when
+ * the hook gives no definition or a size below 1, or memory runs out), else
+ * 1. Lookups give the first match or null. */
+TTU_API TRptData *HDB_CreateRptData(const TFrzTask *task);
+TTU_API int HDB_AddRptDevMeasItem(TRptData *rpt, THdbDevInst dev, const void *measDef);
+TTU_API int HDB_AddRptDevDataItem(TRptDevItem *devItem, const void *measDef);
+TTU_API TRptDevItem *HDB_GetRptDevItem(TRptData *rpt, THdbDevInst dev);
+TTU_API TRptDataItem *HDB_GetRptDataItem(TRptDevItem *devItem, const char *tag);
+TTU_API void HDB_FreeRptDevItem(TRptDevItem *devItem);
+TTU_API void HDB_FreeRptData(TRptData *rpt);
+TTU_API void HDB_DebugPrintRptData(const TRptData *rpt);
+TTU_API void HDB_DebugPrintRptDevItem(const TRptDevItem *devItem);
+TTU_API void HDB_DebugPrintRptDataItem(const TRptDataItem *item);
 
 /* ---- 698 object RAM and A-XDR transfer --------------------------------- */
 

@@ -44,6 +44,10 @@ class DataCenter : public ServiceModule {
   explicit DataCenter(Context &ctx)
       : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()) {}
 
+  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
+    return DcRealtimeCommand(ctx_, name, cmd, ack, error);
+  }
+
   // Requests to the data center, and the change reports apps broadcast
   // (which it forwards to value-event subscribers).
   std::vector<std::string> filters() const override {

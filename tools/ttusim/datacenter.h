@@ -26,4 +26,9 @@ ServiceTable DcSoeServices();          // SOE and history
 ServiceTable DcAcquisitionServices();  // acquisition files, tasks, schemes, frames
 ServiceTable DcInfoServices();         // information, statistics, file commands
 
+// The control command "realtime" (values the real-time reads answer); false
+// for another command name.
+bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJSON *ack,
+                       std::string *error);
+
 }  // namespace ttusim

@@ -271,6 +271,76 @@ bool ChangeReport(Context &ctx, const Request &req, cJSON *) {
   return false;
 }
 
+}  // namespace
+
+// {"cmd":"realtime","dev":D[,"model":M],"points":[{"name":N[,"val":V]
+// [,"quality":Q][,"timestamp":T]}]} sets the values later reads answer, as an
+// active report would; {"cmd":"realtime","dev":D,"clear":true} forgets the
+// device. The ack carries "points", the number the device now holds.
+bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJSON *ack,
+                       std::string *error) {
+  if (name != "realtime") return false;
+  EnsureLoad(ctx);
+  const cJSON *dev = cJSON_GetObjectItemCaseSensitive(cmd, "dev");
+  if (!cJSON_IsString(dev) || !*dev->valuestring) {
+    *error = "realtime needs a non-empty string member \"dev\"";
+    return true;
+  }
+  if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(cmd, "clear"))) {
+    ctx.store.erase(kRealtime, dev->valuestring);
+    cJSON_AddNumberToObject(ack, "points", 0);
+    return true;
+  }
+  const cJSON *list = ArrayOf(cmd, "points");
+  const cJSON *model = cJSON_GetObjectItemCaseSensitive(cmd, "model");
+  if (!list || (model && !cJSON_IsString(model))) {
+    *error = "realtime needs an array \"points\" (and a string \"model\" if any)";
+    return true;
+  }
+  for (const cJSON *p = list->child; p; p = p->next) {
+    bool ok = cJSON_IsObject(p) && cJSON_IsString(cJSON_GetObjectItemCaseSensitive(p, "name"));
+    for (const char *member : {"val", "quality", "timestamp"}) {
+      const cJSON *v = cJSON_GetObjectItemCaseSensitive(p, member);
+      ok = ok && (!v || cJSON_IsString(v));
+    }
+    if (!ok) {
+      *error = "each point needs a string \"name\"; \"val\", \"quality\", \"timestamp\" are texts";
+      return true;
+    }
+  }
+  Json doc = Load(ctx.store, kRealtime, dev->valuestring);
+  if (!doc || !ArrayOf(doc.get(), "points")) {
+    doc.reset(cJSON_CreateObject());
+    cJSON_AddArrayToObject(doc.get(), "points");
+  }
+  if (model) SetText(doc.get(), "model", model->valuestring);
+  cJSON *points = cJSON_GetObjectItemCaseSensitive(doc.get(), "points");
+  auto index = IndexPoints(points);
+  char ts[32];
+  FormatTimestamp(ts);
+  for (const cJSON *p = list->child; p; p = p->next) {
+    const char *pointName = cJSON_GetObjectItemCaseSensitive(p, "name")->valuestring;
+    cJSON *&point = index[pointName];
+    if (!point) {
+      point = cJSON_CreateObject();
+      cJSON_AddStringToObject(point, "name", pointName);
+      cJSON_AddStringToObject(point, "val", "");
+      cJSON_AddStringToObject(point, "quality", "0");
+      cJSON_AddStringToObject(point, "timestamp", ts);
+      cJSON_AddItemToArray(points, point);
+    }
+    for (const char *member : {"val", "quality", "timestamp"}) {
+      const cJSON *v = cJSON_GetObjectItemCaseSensitive(p, member);
+      if (cJSON_IsString(v)) SetText(point, member, v->valuestring);
+    }
+  }
+  if (!Save(ctx.store, kRealtime, dev->valuestring, doc.get())) *error = "store write failed";
+  cJSON_AddNumberToObject(ack, "points", cJSON_GetArraySize(points));
+  return true;
+}
+
+namespace {
+
 constexpr Service kRealtimeServices[] = {
     // name           op        request             resp.op  response     handler
     {"subscribe", "get", "subscribe", "get", "subscribe", Subscribe},
