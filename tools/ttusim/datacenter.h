@@ -31,4 +31,12 @@ ServiceTable DcInfoServices();         // information, statistics, file commands
 bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJSON *ack,
                        std::string *error);
 
+// Views of the live page, each filled by the family that keeps the state.
+// /api/devices: models (and the points of the one named by "model") and devices.
+void DcDevicesView(Context &ctx, const ViewQuery &query, cJSON *out);
+// /api/values: the devices with reported values, or the values of "dev".
+void DcValuesView(Context &ctx, const ViewQuery &query, cJSON *out);
+// /api/soe: the last SOE records stored, newest first.
+void DcSoeView(Context &ctx, const ViewQuery &query, cJSON *out);
+
 }  // namespace ttusim

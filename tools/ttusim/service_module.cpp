@@ -125,6 +125,7 @@ const Service *ServiceModule::find(const Request &req) const {
 }
 
 bool ServiceModule::onMessage(std::string_view topic, std::string_view payload) {
+  const Clock::time_point arrived = Clock::now();
   Request req;
   if (!parse(topic, &req)) return false;
   req.topic = topic;
@@ -146,7 +147,7 @@ bool ServiceModule::onMessage(std::string_view topic, std::string_view payload) 
     onUnknown(req);
     return true;
   }
-  serve(static_cast<size_t>(s - table_), req, token);
+  serve(static_cast<size_t>(s - table_), req, token, arrived);
   return true;
 }
 
@@ -164,7 +165,8 @@ void ServiceModule::setStatus(cJSON *answer, const char *text) const {
     cJSON_AddItemToObject(answer, "status", s);
 }
 
-void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
+void ServiceModule::serve(size_t row, const Request &req, const cJSON *token,
+                          Clock::time_point arrived) {
   const Service &s = table_[row];
   ++counters_[row].received;
   std::optional<Fault> fault = ctx_.faults.take(app_, s.name);
@@ -192,7 +194,7 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       setStatus(answer.get(), fault->arg.empty() ? "FAIL" : fault->arg.c_str());
       break;
     case FaultMode::Delay:
-      sendLater(row, fault->ms, topic, answer.release());
+      sendLater(row, fault->ms, topic, answer.release(), arrived);
       return;
     case FaultMode::Stale: {
       Json stale(cJSON_Duplicate(answer.get(), 1));
@@ -200,36 +202,44 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       MakeStale(stale.get(), true);
       Printed p(stale.get());
       if (p.text()) ctx_.conn.publish(topic, p.text(), p.size());
-      sendLater(row, fault->ms, topic, answer.release());
+      sendLater(row, fault->ms, topic, answer.release(), arrived);
       return;
     }
     default:
       break;
   }
-  send(row, topic, answer.get());
+  send(row, topic, answer.get(), arrived);
 }
 
-void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
+void ServiceModule::send(size_t row, const char *topic, cJSON *answer, Clock::time_point arrived) {
   Printed p(answer);
   if (!p.text()) {
     ctx_.log.error("cannot print the answer for %s", topic);
     return;
   }
   if (ctx_.conn.publish(topic, p.text(), p.size())) {
-    ++counters_[row].answered;
+    Counters &c = counters_[row];
+    const auto us = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - arrived).count());
+    c.latencyUs += us;
+    uint64_t max = c.maxLatencyUs;
+    while (us > max && !c.maxLatencyUs.compare_exchange_weak(max, us)) {
+    }
+    ++c.answered;
     CountAnswer(app_, p.size());
   }
 }
 
-void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer) {
+void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer,
+                              Clock::time_point arrived) {
   // The scheduler owns the answer tree until it is sent.
   std::shared_ptr<cJSON> owned(answer, JsonDeleter());
   std::string t(topic);
-  ctx_.sched.after(std::chrono::milliseconds(ms), [this, row, t = std::move(t), owned] {
+  ctx_.sched.after(std::chrono::milliseconds(ms), [this, row, t = std::move(t), owned, arrived] {
     char ts[32];
     FormatTimestamp(ts);
     cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp", cJSON_CreateString(ts));
-    send(row, t.c_str(), owned.get());
+    send(row, t.c_str(), owned.get(), arrived);
   });
 }
 
@@ -241,11 +251,23 @@ void ServiceModule::stats(cJSON *services, Totals *totals) const {
       entry = cJSON_AddObjectToObject(services, key.c_str());
       cJSON_AddNumberToObject(entry, "received", 0);
       cJSON_AddNumberToObject(entry, "answered", 0);
+      cJSON_AddNumberToObject(entry, "latencyMs", 0);
+      cJSON_AddNumberToObject(entry, "maxLatencyMs", 0);
     }
+    // Rows sharing a key add up; the mean is weighted by the answers.
+    const Counters &c = counters_[i];
+    const double answered = static_cast<double>(c.answered);
     cJSON *r = cJSON_GetObjectItemCaseSensitive(entry, "received");
     cJSON *a = cJSON_GetObjectItemCaseSensitive(entry, "answered");
-    cJSON_SetNumberValue(r, r->valuedouble + static_cast<double>(counters_[i].received));
-    cJSON_SetNumberValue(a, a->valuedouble + static_cast<double>(counters_[i].answered));
+    cJSON *mean = cJSON_GetObjectItemCaseSensitive(entry, "latencyMs");
+    cJSON *max = cJSON_GetObjectItemCaseSensitive(entry, "maxLatencyMs");
+    const double before = a->valuedouble;
+    const double totalMs = mean->valuedouble * before + static_cast<double>(c.latencyUs) / 1000.0;
+    cJSON_SetNumberValue(r, r->valuedouble + static_cast<double>(c.received));
+    cJSON_SetNumberValue(a, before + answered);
+    cJSON_SetNumberValue(mean, before + answered > 0 ? totalMs / (before + answered) : 0);
+    const double rowMax = static_cast<double>(c.maxLatencyUs) / 1000.0;
+    if (rowMax > max->valuedouble) cJSON_SetNumberValue(max, rowMax);
   }
   totals->invalid += invalid_;
   totals->unknown += unknown_;
