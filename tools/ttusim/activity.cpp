@@ -50,7 +50,7 @@ bool SourceOf(std::string_view topic, TopicSource *out) {
   const size_t n = SplitTopic(topic, lv, 8, &tail);
   *out = TopicSource{};
   if (SourceAt(lv, n, 0, out)) return true;
-  if (n < 3 || !SourceAt(lv, n, 2, out)) return false;
+  if (n < 3 || lv[0].empty() || lv[1].empty() || !SourceAt(lv, n, 2, out)) return false;
   out->prefix = topic.substr(0, lv[0].size() + 1 + lv[1].size());
   return true;
 }
