@@ -114,10 +114,10 @@ h1 { margin: 0; font-size: 18px; }
 h1 .sub { font-weight: normal; color: #aeb8c2; font-size: 14px; margin-left: 6px; }
 h2 { margin: 0 0 8px; font-size: 15px; }
 h3 { margin: 12px 0 6px; font-size: 13px; color: var(--muted); }
-main { display: grid; grid-template-columns: repeat(auto-fit, minmax(420px, 1fr)); gap: 14px; padding: 14px; }
+main { display: grid; grid-template-columns: repeat(auto-fit, minmax(400px, 1fr)); gap: 14px; padding: 14px; }
 .card { background: var(--card); border: 1px solid var(--line); border-radius: 6px; padding: 12px;
         overflow: auto; max-height: 70vh; }
-.card.wide { grid-column: 1 / -1; }
+.card.wide { grid-column: 1 / -1; max-height: 60vh; }
 table { width: 100%; border-collapse: collapse; }
 th, td { text-align: left; padding: 3px 6px; border-bottom: 1px solid var(--line); vertical-align: top; }
 th { font-weight: 600; color: var(--muted); font-size: 12px; position: sticky; top: 0; background: var(--card); }
@@ -139,9 +139,10 @@ form { display: flex; flex-wrap: wrap; gap: 6px; margin-top: 10px; }
 .state.on { background: var(--ok); }
 .state.off { background: var(--bad); }
 code, pre, .mono { font-family: ui-monospace, monospace; font-size: 12px; }
+td .mono, td.mono { word-break: break-all; }
 pre { margin: 0; white-space: pre-wrap; word-break: break-all; max-height: 220px; overflow: auto; }
 details summary { cursor: pointer; color: var(--accent); white-space: nowrap; overflow: hidden;
-                  text-overflow: ellipsis; max-width: 380px; }
+                  text-overflow: ellipsis; max-width: 240px; }
 )PAGE";
 
 const char kPageJs[] = R"PAGE(// The live page: reads the JSON API, keeps the values table current from the
@@ -250,6 +251,10 @@ async function loadDevices() {
   }
 }
 
+function plural(n, word) {
+  return n + " " + word + (n === 1 ? "" : "s");
+}
+
 function pageText(offset, shown, total) {
   if (!total) return "none";
   return (offset + 1) + "-" + (offset + shown) + " of " + total;
@@ -275,7 +280,7 @@ async function loadValueDevices() {
   const current = Array.from(select.options).map((o) => o.value);
   if (current.join("\n") !== names.join("\n")) {
     select.replaceChildren(...doc.devices.map((d) =>
-      el("option", { value: d.dev }, d.dev + (d.model ? " (" + d.model + ", " : " (") + d.points + " points)")));
+      el("option", { value: d.dev }, d.dev + (d.model ? " (" + d.model + ", " : " (") + plural(d.points, "point") + ")")));
   }
   select.value = values.dev;
   $("values-empty").hidden = names.length > 0;
@@ -356,12 +361,14 @@ async function loadStats() {
     const s = doc.services[n];
     return el("tr", { "data-service": n }, el("td", {}, n),
       el("td", { class: "num received" }, s.received), el("td", { class: "num answered" }, s.answered),
-      el("td", { class: "num" }, s.latencyMs.toFixed(2)), el("td", { class: "num" }, s.maxLatencyMs.toFixed(2)));
+      el("td", { class: "num" }, s.answered ? s.latencyMs.toFixed(2) : "-"),
+      el("td", { class: "num" }, s.answered ? s.maxLatencyMs.toFixed(2) : "-"));
   }));
-  const traffic = Object.entries(doc.traffic).map(([app, t]) =>
-    app + ": " + t.requests + " requests, " + t.answers + " answers");
+  const traffic = Object.entries(doc.traffic).filter(([, t]) => t.requests || t.answers)
+    .map(([app, t]) => app + ": " + plural(t.requests, "request") + " (" + t.rxBytes + " B), " +
+                       plural(t.answers, "answer") + " (" + t.txBytes + " B)");
   $("stats-totals").textContent = ["invalid " + doc.invalid, "unknown " + doc.unknown, ...traffic,
-                                   doc.http.streams + " page streams"].join(" · ");
+                                   plural(doc.http.streams, "page stream")].join(" · ");
   const list = $("service-names");
   if (list.options.length !== names.length) {
     const short = new Set(names.map((n) => n.slice(n.indexOf("/") + 1)));
