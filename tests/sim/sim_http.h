@@ -7,7 +7,10 @@
 #include <httplib.h>
 #endif
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim_fixture.h"
@@ -60,6 +63,19 @@ class HttpSimFixture : public SimFixture {
     EXPECT_EQ(a.status, 200) << path << ": " << a.body;
     EXPECT_TRUE(cJSON_IsObject(a.json.get())) << path << ": " << a.body;
     return std::move(a.json);
+  }
+
+  // Reads path until its answer satisfies pred (ttusim may still be taking
+  // the messages in); the last answer either way.
+  Json waitApi(const std::string &path, const std::function<bool(const cJSON *)> &pred,
+               std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      HttpAnswer a = get(path);
+      if ((a.status == 200 && pred(a.json.get())) || std::chrono::steady_clock::now() > end)
+        return std::move(a.json);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   std::string url_;  // "http://127.0.0.1:PORT"

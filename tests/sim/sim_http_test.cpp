@@ -56,8 +56,7 @@ TEST_F(SimHttp, ExampleAppTrafficShowsInTheApi) {
   if (*DEMO_APP_EMULATOR) argv.insert(argv.begin(), DEMO_APP_EMULATOR);
 #endif
   std::string output;
-  ASSERT_EQ(RunToEnd(argv, &output), 0) << output;
-  settle();
+  ASSERT_EQ(RunToEnd(argv, &output), 0) << output;  // every request answered, so taken in
 
   // The app, its count of messages and its last message.
   Json apps = api("/api/apps");
@@ -228,9 +227,9 @@ TEST_F(SimHttp, SoeRecordsEventsAndTransModeApps) {
                  R"({"token":"n1","timestamp":"2026-01-01T00:00:00.000+0800","body":[{"name":"Ua","val":"260"}]})");
   peer_->publish("USER/TERM/app8/dataCenter/JSON/get/request/version",
                  R"({"token":"t1","timestamp":"2026-01-01T00:00:00.000+0800"})");
-  settle();
-
-  Json soe = api("/api/soe");
+  Json soe = waitApi("/api/soe", [](const cJSON *d) {
+    return Num(d, {"total"}) == 1 && cJSON_GetArraySize(cJSON_GetObjectItem(d, "events")) == 1;
+  });
   EXPECT_EQ(Num(soe.get(), {"total"}), 1);
   const cJSON *rec = cJSON_GetArrayItem(cJSON_GetObjectItem(soe.get(), "records"), 0);
   EXPECT_EQ(Str(rec, "dev"), "dev1");
@@ -240,7 +239,9 @@ TEST_F(SimHttp, SoeRecordsEventsAndTransModeApps) {
   EXPECT_EQ(Str(event, "topic"), "app7/Broadcast/JSON/report/notification/meter/dev1");
   EXPECT_EQ(Str(cJSON_GetObjectItem(event, "payload"), "token"), "n1");
 
-  Json apps = api("/api/apps");
+  Json apps = waitApi("/api/apps", [](const cJSON *d) {
+    return FindBy(cJSON_GetObjectItem(d, "apps"), "app", "app8") != nullptr;
+  });
   const cJSON *trans = FindBy(cJSON_GetObjectItem(apps.get(), "apps"), "app", "app8");
   ASSERT_TRUE(trans);
   EXPECT_EQ(Str(trans, "prefix"), "USER/TERM");
@@ -382,12 +383,14 @@ TEST_F(SimHttp, ApiPolledWhileTrafficRuns) {
                      R"({"token":"n","timestamp":"t","body":[{"name":"Ua","val":"1"}]})");
     }
   }
-  settle();
+  Json stats = waitApi("/api/stats", [](const cJSON *d) {
+    return Num(d, {"services", "dataCenter/report", "received"}) == kReports;
+  });
   stop = true;
   for (auto &t : pollers) t.join();
   EXPECT_GT(polls.load(), 0);
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(Num(api("/api/stats").get(), {"services", "dataCenter/report", "received"}), kReports);
+  EXPECT_EQ(Num(stats.get(), {"services", "dataCenter/report", "received"}), kReports);
   EXPECT_TRUE(reader.waitFor(R"("val":")" + std::to_string(kReports - 1) + "\"", seconds(10)));
 #endif
 }
