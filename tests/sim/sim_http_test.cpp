@@ -317,6 +317,18 @@ TEST_F(SimHttp, StreamCarriesValuesAndEndsWithItsClient) {
   EXPECT_EQ(Str(cJSON_GetArrayItem(cJSON_GetObjectItem(data.get(), "points"), 0), "name"), "Ua");
   EXPECT_EQ(Num(api("/api/stats").get(), {"http", "streams"}), 1);
 
+  // While nothing happens the writer waits: a keep-alive line a second, not a busy loop.
+  auto pings = [&] {
+    const std::string t = reader.text();
+    size_t n = 0;
+    for (size_t at = t.find(": ping"); at != std::string::npos; at = t.find(": ping", at + 1)) ++n;
+    return n;
+  };
+  const size_t before = pings();
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_GE(pings() - before, 1u);
+  EXPECT_LE(pings() - before, 10u);
+
   // The client goes away: the server's writer finds out and ends.
   reader.close();
   Report(*peer_, "app1", "meter1", R"([{"name":"Ua","val":"230.2"}])", "r2");
