@@ -175,14 +175,9 @@ class Browser {
   std::string profile_;
 };
 
-#endif
-
 class SimBrowser : public HttpSimFixture {};
 
 TEST_F(SimBrowser, PageShowsLiveValuesAndSetsFaults) {
-#ifndef TTUSIM_TEST_BROWSER
-  GTEST_SKIP() << "browser test not built (no cpp-httplib, or a cross build)";
-#else
   const std::string chromium = FindProgram("TTUSIM_CHROMIUM", {"chromium", "chromium-browser"});
   const std::string driver = FindProgram("TTUSIM_CHROMEDRIVER", {"chromedriver"});
   if (chromium.empty() || driver.empty())
@@ -239,8 +234,15 @@ TEST_F(SimBrowser, PageShowsLiveValuesAndSetsFaults) {
   ASSERT_TRUE(browser.waitText("#faults", "", seconds(20)));
   peer_->request(kVersionReq, "b2");
   EXPECT_TRUE(answer("b2").topic.size());
-#endif
 }
+
+#else
+
+TEST(SimBrowser, NeedsCppHttplibAndANativeBuild) {
+  GTEST_SKIP() << "browser test not built (no cpp-httplib, or a cross build)";
+}
+
+#endif
 
 }  // namespace
 }  // namespace simtest

@@ -82,15 +82,6 @@ class HttpSimFixture : public SimFixture {
   std::unique_ptr<httplib::Client> client_;
 };
 
-#define SKIP_WITHOUT_HTTP()
-
-#else
-
-class HttpSimFixture : public SimFixture {};
-
-#define SKIP_WITHOUT_HTTP() \
-  GTEST_SKIP() << "test program built without cpp-httplib (e.g. a cross build): live page not tested"
-
 #endif
 
 // The element of an array of objects whose member `key` holds `value`; null when none.

@@ -16,6 +16,8 @@ namespace {
 
 using namespace std::chrono;
 
+#ifdef TTUSIM_TEST_HTTP
+
 class SimHttp : public HttpSimFixture {};
 
 // Runs a program to its end; returns its exit status, its output in *out.
@@ -48,7 +50,6 @@ void Report(Peer &peer, const std::string &app, const std::string &dev, const st
 }
 
 TEST_F(SimHttp, ExampleAppTrafficShowsInTheApi) {
-  SKIP_WITHOUT_HTTP();
   if (DemoAppPath().empty()) GTEST_SKIP() << "example app not built";
   startHttp();
   std::vector<std::string> argv{DemoAppPath(), broker_.address(), "demoApp"};
@@ -115,7 +116,6 @@ TEST_F(SimHttp, ExampleAppTrafficShowsInTheApi) {
 }
 
 TEST_F(SimHttp, ValuesArePagedAndFiltered) {
-  SKIP_WITHOUT_HTTP();
   startHttp();
   std::string points;
   for (int i = 1; i <= 250; ++i) {
@@ -157,7 +157,6 @@ TEST_F(SimHttp, ValuesArePagedAndFiltered) {
 }
 
 TEST_F(SimHttp, FaultsFollowTheRulesOfTheControlTopic) {
-  SKIP_WITHOUT_HTTP();
   startHttp();
   struct Case {
     std::string body;
@@ -217,7 +216,6 @@ TEST_F(SimHttp, FaultsFollowTheRulesOfTheControlTopic) {
 }
 
 TEST_F(SimHttp, SoeRecordsEventsAndTransModeApps) {
-  SKIP_WITHOUT_HTTP();
   startHttp();
   peer_->publish("app7/dataCenter/JSON/set/request/SOE",
                  R"({"token":"s1","timestamp":"2026-01-01T00:00:00.000+0800","body":{"model":"meter",)"
@@ -248,7 +246,6 @@ TEST_F(SimHttp, SoeRecordsEventsAndTransModeApps) {
   EXPECT_EQ(Num(FindBy(cJSON_GetObjectItem(apps.get(), "apps"), "app", "app7"), {"messages"}), 2);
 }
 
-#ifdef TTUSIM_TEST_HTTP
 // Reads the event stream on a thread of its own until stopped or closed.
 class StreamReader {
  public:
@@ -297,12 +294,7 @@ class StreamReader {
   std::thread thread_;
 };
 
-#endif
-
 TEST_F(SimHttp, StreamCarriesValuesAndEndsWithItsClient) {
-#ifndef TTUSIM_TEST_HTTP
-  SKIP_WITHOUT_HTTP();
-#else
   startHttp();
   StreamReader reader(url_);
   ASSERT_TRUE(reader.waitFor("event: hello", seconds(10)));
@@ -336,13 +328,9 @@ TEST_F(SimHttp, StreamCarriesValuesAndEndsWithItsClient) {
   while (Num(api("/api/stats").get(), {"http", "streams"}) != 0 && steady_clock::now() < end)
     std::this_thread::sleep_for(milliseconds(50));
   EXPECT_EQ(Num(api("/api/stats").get(), {"http", "streams"}), 0);
-#endif
 }
 
 TEST_F(SimHttp, StopsCleanlyWithStreamsOpen) {
-#ifndef TTUSIM_TEST_HTTP
-  SKIP_WITHOUT_HTTP();
-#else
   startHttp();
   StreamReader a(url_), b(url_);
   ASSERT_TRUE(a.waitFor("event: hello", seconds(10)));
@@ -355,15 +343,11 @@ TEST_F(SimHttp, StopsCleanlyWithStreamsOpen) {
   const auto end = steady_clock::now() + seconds(10);
   while (!(a.done() && b.done()) && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
   EXPECT_TRUE(a.done() && b.done());
-#endif
 }
 
 // The HTTP threads read what the receive thread writes; under ThreadSanitizer
 // a race ends ttusim with an error, which the clean stop of TearDown catches.
 TEST_F(SimHttp, ApiPolledWhileTrafficRuns) {
-#ifndef TTUSIM_TEST_HTTP
-  SKIP_WITHOUT_HTTP();
-#else
   startHttp();
   std::atomic<bool> stop{false};
   std::atomic<int> polls{0}, failures{0};
@@ -404,11 +388,9 @@ TEST_F(SimHttp, ApiPolledWhileTrafficRuns) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(Num(stats.get(), {"services", "dataCenter/report", "received"}), kReports);
   EXPECT_TRUE(reader.waitFor(R"("val":")" + std::to_string(kReports - 1) + "\"", seconds(10)));
-#endif
 }
 
 TEST(SimHttpProcess, RefusesABadOrBusyAddress) {
-  SKIP_WITHOUT_HTTP();
   ttutest::Broker broker;
   struct Case {
     std::string arg;
@@ -429,6 +411,14 @@ TEST(SimHttpProcess, RefusesABadOrBusyAddress) {
     EXPECT_NE(output.find(c.message), std::string::npos) << c.arg << ": " << output;
   }
 }
+
+#else
+
+TEST(SimHttp, NeedsCppHttplib) {
+  GTEST_SKIP() << "test program built without cpp-httplib (e.g. a cross build): live page not tested";
+}
+
+#endif
 
 }  // namespace
 }  // namespace simtest
