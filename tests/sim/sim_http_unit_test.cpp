@@ -159,6 +159,16 @@ TEST(SimHttpUnit, LiveFeedRing) {
   EXPECT_EQ(got.size(), LiveFeed::kKept);
   EXPECT_EQ(got.front().seq, 12u);
 
+  // Large events are kept up to a number of bytes (the newest always).
+  const std::string big(LiveFeed::kKeptBytes / 4, 'x');
+  Json large(cJSON_CreateString(big.c_str()));
+  for (int i = 0; i < 6; ++i) feed.post("values", large.get());
+  got.clear();
+  const uint64_t last = feed.wait(0, std::chrono::milliseconds(10), &got, &missed);
+  EXPECT_TRUE(missed);
+  EXPECT_EQ(got.size(), 3u);
+  EXPECT_EQ(got.back().seq, last);
+
   // wake() ends a wait at once (woken until the wait is seen to end).
   std::atomic<bool> ended{false};
   std::thread waker([&] {

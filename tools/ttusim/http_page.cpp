@@ -353,6 +353,10 @@ async function loadSoe() {
 }
 
 // ---- Statistics --------------------------------------------------------------
+function ms(answered, value) {
+  return answered && typeof value === "number" ? value.toFixed(2) : "-";
+}
+
 async function loadStats() {
   const doc = await api("/api/stats");
   const all = $("stats-all").checked;
@@ -361,8 +365,8 @@ async function loadStats() {
     const s = doc.services[n];
     return el("tr", { "data-service": n }, el("td", {}, n),
       el("td", { class: "num received" }, s.received), el("td", { class: "num answered" }, s.answered),
-      el("td", { class: "num" }, s.answered ? s.latencyMs.toFixed(2) : "-"),
-      el("td", { class: "num" }, s.answered ? s.maxLatencyMs.toFixed(2) : "-"));
+      el("td", { class: "num" }, ms(s.answered, s.latencyMs)),
+      el("td", { class: "num" }, ms(s.answered, s.maxLatencyMs)));
   }));
   const traffic = Object.entries(doc.traffic).filter(([, t]) => t.requests || t.answers)
     .map(([app, t]) => app + ": " + plural(t.requests, "request") + " (" + t.rxBytes + " B), " +

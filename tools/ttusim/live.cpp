@@ -13,7 +13,11 @@ void LiveFeed::post(std::string_view kind, const cJSON *data) {
   {
     std::lock_guard<std::mutex> g(mu_);
     ring_.push_back(LiveEvent{++seq_, std::string(kind), text.get()});
-    if (ring_.size() > kKept) ring_.pop_front();
+    bytes_ += ring_.back().data.size();
+    while (ring_.size() > kKept || (bytes_ > kKeptBytes && ring_.size() > 1)) {
+      bytes_ -= ring_.front().data.size();
+      ring_.pop_front();
+    }
   }
   cv_.notify_all();
 }

@@ -26,7 +26,9 @@ struct LiveEvent {
 
 class LiveFeed {
  public:
-  static constexpr size_t kKept = 1024;  // events a slow reader may lag behind
+  // A slow reader may lag behind this many events, of this many bytes in all.
+  static constexpr size_t kKept = 1024;
+  static constexpr size_t kKeptBytes = 8 * 1024 * 1024;
 
   void enable() { enabled_ = true; }
   bool enabled() const { return enabled_; }
@@ -52,6 +54,7 @@ class LiveFeed {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::deque<LiveEvent> ring_;
+  size_t bytes_ = 0;  // data bytes in the ring
   uint64_t seq_ = 0;
   uint64_t wakes_ = 0;
 };

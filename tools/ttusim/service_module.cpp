@@ -76,6 +76,12 @@ void MakeStale(cJSON *item, bool top) {
   }
 }
 
+// The number member of a statistics entry, added as 0 when missing.
+cJSON *NumberMember(cJSON *entry, const char *name) {
+  cJSON *v = cJSON_GetObjectItemCaseSensitive(entry, name);
+  return cJSON_IsNumber(v) ? v : cJSON_AddNumberToObject(entry, name, 0);
+}
+
 }  // namespace
 
 void FormatTimestamp(char (&out)[32]) {
@@ -247,20 +253,14 @@ void ServiceModule::stats(cJSON *services, Totals *totals) const {
   for (size_t i = 0; i < rows_; ++i) {
     std::string key = std::string(app_) + "/" + table_[i].name;
     cJSON *entry = cJSON_GetObjectItemCaseSensitive(services, key.c_str());
-    if (!entry) {
-      entry = cJSON_AddObjectToObject(services, key.c_str());
-      cJSON_AddNumberToObject(entry, "received", 0);
-      cJSON_AddNumberToObject(entry, "answered", 0);
-      cJSON_AddNumberToObject(entry, "latencyMs", 0);
-      cJSON_AddNumberToObject(entry, "maxLatencyMs", 0);
-    }
+    if (!entry) entry = cJSON_AddObjectToObject(services, key.c_str());
     // Rows sharing a key add up; the mean is weighted by the answers.
     const Counters &c = counters_[i];
     const double answered = static_cast<double>(c.answered);
-    cJSON *r = cJSON_GetObjectItemCaseSensitive(entry, "received");
-    cJSON *a = cJSON_GetObjectItemCaseSensitive(entry, "answered");
-    cJSON *mean = cJSON_GetObjectItemCaseSensitive(entry, "latencyMs");
-    cJSON *max = cJSON_GetObjectItemCaseSensitive(entry, "maxLatencyMs");
+    cJSON *r = NumberMember(entry, "received");
+    cJSON *a = NumberMember(entry, "answered");
+    cJSON *mean = NumberMember(entry, "latencyMs");
+    cJSON *max = NumberMember(entry, "maxLatencyMs");
     const double before = a->valuedouble;
     const double totalMs = mean->valuedouble * before + static_cast<double>(c.latencyUs) / 1000.0;
     cJSON_SetNumberValue(r, r->valuedouble + static_cast<double>(c.received));
