@@ -25,5 +25,6 @@ ServiceTable DcRealtimeServices();     // reports, real-time reads, subscription
 ServiceTable DcSoeServices();          // SOE and history
 ServiceTable DcAcquisitionServices();  // acquisition files, tasks, schemes, frames
 ServiceTable DcInfoServices();         // information, statistics, file commands
+ServiceTable DcMeterServices();        // the framework's meter-data and acquisition queries
 
 }  // namespace ttusim
