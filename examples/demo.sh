@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a private broker and ttusim on a free loopback port, runs the
-# example app against them, and stops both.
+# example apps against them (the first steps of an app, then a meter read
+# through the framework's meter-data calls), and stops both.
 set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d /tmp/ttudemo.XXXXXX)
@@ -30,6 +31,9 @@ echo
 
 status=0
 "$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
+echo
+echo "---- meter demo ----"
+"$build/examples/meter_demo" "tcp://127.0.0.1:$port" meterDemo || status=$?
 echo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"
