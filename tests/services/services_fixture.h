@@ -4,7 +4,7 @@
 // form, then replaced by fixed marks).
 #pragma once
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,14 +16,41 @@ namespace svctest {
 using namespace mqtttest;
 using ttutest::Message;
 
+// Length of the run of characters of a class at text[at].
+inline size_t RunOf(const std::string &text, size_t at, int (*is)(int)) {
+  size_t n = 0;
+  while (at + n < text.size() && is(static_cast<unsigned char>(text[at + n]))) ++n;
+  return n;
+}
+
 // The payload with a numeric or "%d_%d" token and a format-1 timestamp
-// replaced by {"token":T,"timestamp":TS...; "" when they are not of that form.
+// ("YYYY-MM-DDTHH:MM:SS.mmm+0800") replaced by {"token":T,"timestamp":TS...;
+// "" when they are not of that form.
 inline std::string Normalized(const std::string &payload) {
-  static const std::regex head(
-      R"(^\{"token":(\d+|"\d+_\d+"),"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+0800")");
-  std::smatch m;
-  if (!std::regex_search(payload, m, head)) return std::string();
-  return R"({"token":T,"timestamp":TS)" + payload.substr(static_cast<size_t>(m.length(0)));
+  const std::string open = R"({"token":)";
+  if (payload.compare(0, open.size(), open) != 0) return std::string();
+  size_t at = open.size();
+  if (payload.compare(at, 1, "\"") == 0) {
+    const size_t a = RunOf(payload, at + 1, isdigit);
+    if (a == 0 || payload.compare(at + 1 + a, 1, "_") != 0) return std::string();
+    const size_t b = RunOf(payload, at + 2 + a, isdigit);
+    if (b == 0 || payload.compare(at + 2 + a + b, 1, "\"") != 0) return std::string();
+    at += 3 + a + b;
+  } else {
+    const size_t a = RunOf(payload, at, isdigit);
+    if (a == 0) return std::string();
+    at += a;
+  }
+  const std::string stamp = R"(,"timestamp":")";
+  if (payload.compare(at, stamp.size(), stamp) != 0) return std::string();
+  at += stamp.size();
+  const std::string shape = "dddd-dd-ddTdd:dd:dd.ddd+0800\"";
+  for (size_t i = 0; i < shape.size(); ++i, ++at) {
+    if (at >= payload.size()) return std::string();
+    const char c = payload[at];
+    if (shape[i] == 'd' ? !isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return std::string();
+  }
+  return R"({"token":T,"timestamp":TS)" + payload.substr(at);
 }
 
 class ServicesTest : public MqttTest {

@@ -152,6 +152,13 @@ TMeterHistoryQuery g_hist;
 TMeterEventCountQuery g_count;
 TMeterEventQuery g_events;
 
+// A pointer field of a packed record, read by value (never bound to a
+// reference, which its alignment may not allow).
+template <class T>
+T *Ptr(T *p) {
+  return p;
+}
+
 template <class Rec>
 Rec &Zero(Rec &rec) {
   memset(&rec, 0, sizeof rec);
@@ -279,9 +286,9 @@ TEST_F(MeterData, RequestsOnTheWire) {
   }
   EXPECT_STREQ(g_init.status, "ERR");  // no such model
   EXPECT_EQ(g_reg.resultCount, 0);     // no devices registered
-  EXPECT_EQ(g_reg.results, nullptr);
+  EXPECT_EQ(Ptr(g_reg.results), nullptr);
   EXPECT_EQ(g_events.eventCount, 77);  // an empty "body" leaves it
-  EXPECT_EQ(g_events.events, nullptr);
+  EXPECT_EQ(Ptr(g_events.events), nullptr);
 }
 
 TEST_F(MeterData, RefusedArgumentsSendNothing) {
@@ -328,7 +335,7 @@ TEST_F(MeterData, RealtimeAndHistoryOfAReportedMeter) {
   EXPECT_STREQ(rt.points[2]->quality, "0");
   EXPECT_STREQ(rt.points[2]->timestamp, "2024-05-01T10:00:00.000+0800");
   MQTT_DBC_free_meterRealtime(&rt);
-  EXPECT_EQ(rt.points, nullptr);
+  EXPECT_EQ(Ptr(rt.points), nullptr);
   EXPECT_EQ(rt.pointCount, 0);
 
   // A meter that reported nothing: answered, outputs as they were.
@@ -336,7 +343,7 @@ TEST_F(MeterData, RealtimeAndHistoryOfAReportedMeter) {
   rt.pointCount = -7;
   EXPECT_EQ(MQTT_DBC_meterRealtime(&rt, 2000), 1);
   EXPECT_EQ(rt.pointCount, -7);
-  EXPECT_EQ(rt.points, nullptr);
+  EXPECT_EQ(Ptr(rt.points), nullptr);
 
   TMeterHistoryQuery &h = Zero(g_hist);
   Put(h.dev, dev.c_str());
@@ -374,7 +381,7 @@ TEST_F(MeterData, RealtimeAndHistoryOfAReportedMeter) {
   Put(h.frozenType, "month");
   EXPECT_EQ(MQTT_DBC_meterHistory(&h, 2000), 1);
   EXPECT_EQ(h.itemCount, -3);
-  EXPECT_EQ(h.items, nullptr);
+  EXPECT_EQ(Ptr(h.items), nullptr);
 }
 
 // History answers of the responder: the time mode decides where the times
@@ -447,11 +454,11 @@ TEST_F(MeterData, EventCountsAndEvents) {
   EXPECT_STREQ(q.events[0]->startTime, "2024-05-01T01:00:00.000+0800");
   EXPECT_STREQ(q.events[0]->endTime, "2024-05-01T01:05:00.000+0800");
   EXPECT_STREQ(q.events[2]->dev, "meter_2");
-  ASSERT_NE(q.events[0]->data, nullptr);
+  ASSERT_NE(Ptr(q.events[0]->data), nullptr);
   EXPECT_EQ(Print(q.events[0]->data),
             R"([{"name":"Ua","val":"0","timestamp":""},{"name":"Ub","val":"0","timestamp":""}])");
   MQTT_DBC_free_meterEvent(&q);
-  EXPECT_EQ(q.events, nullptr);
+  EXPECT_EQ(Ptr(q.events), nullptr);
 
   // Paging is the caller's: the positions asked for, once.
   q.startPos = 1;
@@ -493,7 +500,7 @@ TEST_F(MeterData, CountsAndIdsAreDecimalTexts) {
   EXPECT_EQ(g_events.events[0]->id, 7);
   EXPECT_EQ(Print(g_events.events[0]->data), R"({"k":[1,2]})");
   EXPECT_EQ(g_events.events[1]->id, 0);
-  EXPECT_EQ(g_events.events[1]->data, nullptr);
+  EXPECT_EQ(Ptr(g_events.events[1]->data), nullptr);
   EXPECT_STREQ(g_events.events[2]->name, "");  // not an object: a blank event
   MQTT_DBC_free_meterEvent(&g_events);
 }
@@ -529,7 +536,7 @@ TEST_F(MeterData, DevicesByModel) {
   EXPECT_STREQ(d.desc, "meter 000000000002");
   EXPECT_EQ(d.isReport, 1);
   MQTT_DBC_free_devRegister(&q);
-  EXPECT_EQ(q.results, nullptr);
+  EXPECT_EQ(Ptr(q.results), nullptr);
   EXPECT_EQ(q.resultCount, 0);
 }
 
@@ -545,7 +552,7 @@ TEST_F(MeterData, RegisterAnswerShapes) {
   EXPECT_EQ(q.results[0]->devices[0]->isReport, 0);  // a number is not the decimal text
   EXPECT_STREQ(q.results[0]->devices[1]->dev, "d2");
   EXPECT_EQ(q.results[1]->deviceCount, 0);
-  EXPECT_EQ(q.results[1]->devices, nullptr);
+  EXPECT_EQ(Ptr(q.results[1]->devices), nullptr);
   EXPECT_STREQ(q.results[2]->model, "0123456789012345678901234567890");  // 31 and the terminator
   MQTT_DBC_free_devRegister(&q);
 }
@@ -694,7 +701,7 @@ TEST_F(MeterData, AcquisitionFilesByCheckType) {
       EXPECT_STREQ(q.files[i]->szAnnexInfo, "annex");
     }
     if (c.cfgSNs.empty()) {
-      EXPECT_EQ(q.files, nullptr);
+      EXPECT_EQ(Ptr(q.files), nullptr);
     }
     MQTT_DBC_free_acqFiles(&q);
   }
@@ -712,7 +719,7 @@ TEST_F(MeterData, TimeOutLeavesOutputs) {
                 "Title:app1/dataCenter/JSON/get/request/meterRealtime token:"),
             std::string::npos);
   EXPECT_EQ(rt.pointCount, 42);
-  EXPECT_EQ(rt.points, nullptr);
+  EXPECT_EQ(Ptr(rt.points), nullptr);
 }
 
 }  // namespace
