@@ -170,15 +170,17 @@ bool MeterEvent(Context &ctx, const Request &req, cJSON *answer) {
   cJSON *out = cJSON_AddArrayToObject(answer, "body");
   const cJSON *range = BodyObject(req);
   long long first = 0, last = 0;
+  constexpr long long kPosMax = 1000000000;  // positions beyond any store (and any size_t)
   if (!Whole(range, "startPos", &first) || !Whole(range, "endPos", &last) || first < 0 ||
-      last < first) {
+      last < first || first > kPosMax) {
     cJSON_AddStringToObject(answer, "status", "FAIL");
     return true;
   }
   Ok(answer);
   const std::vector<Json> events = Events(ctx, std::string(), Str(req.root, "eventType"));
   const size_t from = static_cast<size_t>(first);
-  const size_t to = std::min({events.size(), static_cast<size_t>(last) + 1, from + kEventsMax});
+  const size_t to =
+      std::min({events.size(), static_cast<size_t>(std::min(last, kPosMax)) + 1, from + kEventsMax});
   for (size_t i = from; i < to; ++i) {
     const cJSON *rec = events[i].get();
     cJSON *e = cJSON_CreateObject();
