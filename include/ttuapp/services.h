@@ -43,7 +43,8 @@ TTU_EXTERN_C_BEGIN
  * for the call are taken from the answer's "body" object; a member that is
  * missing or of another JSON type leaves its field as it was. Texts are
  * copied bounded and always terminated (at most the field's width - 1
- * characters). The status byte is never written. No callback, no state. */
+ * characters). The status byte is never written. No callback, no state:
+ * calls may run on several threads at once. */
 
 #define TTU_WL_TEXT_LEN 64
 #define TTU_WL_CMD_LEN 256
@@ -222,7 +223,8 @@ TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
  * running, no answer in time (record unchanged) or a refusal (any other
  * "status": its "statusDesc" goes to statusDesc). Members missing or of
  * another JSON type leave their fields as they were; texts are copied
- * bounded and always terminated. The status byte is never written. */
+ * bounded and always terminated. The status byte is never written. No
+ * callback, no state: calls may run on several threads at once. */
 
 #define TTU_BLE_TEXT_LEN 64
 #define TTU_BLE_DATA_LEN 2048
@@ -329,7 +331,8 @@ TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
  * list without freeing it; the caller frees every item and the array with
  * free, or with the record's MQTT_DBC_free_ call. A list whose answer array
  * is empty is stored as null with count 0. When an allocation fails the
- * call gives 0 and leaves the outputs unchanged. */
+ * call gives 0 and leaves the outputs unchanged. No callback, no state:
+ * calls may run on several threads at once. */
 
 #define TTU_ACQ_MODELS_MAX 8   /* models of one devRegister query */
 #define TTU_ACQ_FRAME_MAX 256  /* bytes of a transparent frame, each way */

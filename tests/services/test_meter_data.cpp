@@ -722,5 +722,38 @@ TEST_F(MeterData, TimeOutLeavesOutputs) {
   EXPECT_EQ(Ptr(rt.points), nullptr);
 }
 
+// In trans mode the requests of every peer carry the user and terminal ids
+// as leading levels, and ttusim's prefixed answers complete them.
+TEST_F(MeterData, EveryPeerAnswersInTransMode) {
+  DBC_SetRunMode(1);
+  transPrefix = "USERID/TTUID/";
+  StartServices();
+  peer->subscribe("USERID/TTUID/app1/+/JSON/+/request/#");
+  TWlModuleInfo info;
+  memset(&info, 0, sizeof info);
+  info.moduleNumber = 2;
+  EXPECT_EQ(RDB_WIRELESS_MGNT_GetModuleInfo(&info, 2000), 1);
+  EXPECT_STREQ(info.moduleName, "SIM-LTE-2");
+  TBleParam param;
+  memset(&param, 0, sizeof param);
+  EXPECT_EQ(RDB_BLE_MGNT_GetParam(&param, 2000), 1);
+  EXPECT_STREQ(param.name, "ttusim-bt");
+  TAcqTransFrame &f = Zero(g_frame);
+  Put(f.TransType, "01");
+  Put(f.DestAddr, "7");
+  f.txLength = 2;
+  f.txData[0] = 0xAB;
+  f.txData[1] = 0xCD;
+  EXPECT_EQ(MQTT_ACQ_TransTxFrm(&f, 2000), 1);
+  EXPECT_EQ(f.rxLength, 2);
+  EXPECT_STREQ(f.SrcAddr, "7");
+  Zero(g_count).size = -1;
+  EXPECT_EQ(MQTT_DBC_meterEventCount(&g_count, 2000), 1);
+  EXPECT_EQ(g_count.size, 0);
+  EXPECT_NE(RequestOn("USERID/TTUID/app1/dataCenter/JSON/get/request/meterEventCount").find("\"dev\":\"\""),
+            std::string::npos);
+  DBC_SetRunMode(0);
+}
+
 }  // namespace
 }  // namespace svctest
