@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Starts a private broker and ttusim on a free loopback port, runs the
-# example apps against them (the stores demo with its history directory in
-# the scratch directory), and stops both.
+# example apps against them one after the other, and stops both.
 set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d /tmp/ttudemo.XXXXXX)
@@ -30,9 +29,16 @@ echo "ttusim     started (log follows the app's output)"
 echo
 
 status=0
-"$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
-echo
-"$build/examples/stores_demo" "tcp://127.0.0.1:$port" storesDemo "$work/history" || status=$?
+# Runs one example app against the broker: name, then its own arguments.
+run_example() {
+  local name=$1; shift
+  echo "---- $name ----"
+  "$build/examples/$name" "tcp://127.0.0.1:$port" "$@" || status=$?
+  echo
+}
+run_example demo_app demoApp
+run_example stores_demo storesDemo "$work/history"
+run_example meter_demo meterDemo
 echo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"

@@ -10,6 +10,7 @@
 
 #include "mqtt/framework.h"
 #include "wire/text.h"
+#include "wire/trace.h"
 
 extern "C" {
 TTU_API char THIS_APP_NAME[64];
@@ -206,7 +207,8 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
     SemGuard lock(g_SemMQTT);
     if (LoadInt(g_nMqttDebugLevel) & 1) {
       printf("topic:%s\n", sent);
-      printf("message:%.*s\n", msg.payloadlen, static_cast<const char *>(payload));
+      // Secrets (APN and pairing passwords) are masked in the trace only.
+      printf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
     }
     rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
   }

@@ -84,7 +84,7 @@ int RunServiceCall(const ServiceCall &call, int timeoutMs, const Builder &build,
     else
       cJSON_AddStringToObject(object.get(), "token", token.c_str());
     char ts[32] = {0};
-    GetTimestampString(ts, 0);
+    GetTimestampString(ts, call.stampFormat);
     cJSON_AddStringToObject(object.get(), "timestamp", ts);
     request.object = object.get();
     if (build && !build(request)) return 0;

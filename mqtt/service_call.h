@@ -24,7 +24,8 @@ enum class TopicOrder {
 
 // What the request is on the wire.
 enum class Shape {
-  // The compact print of a JSON object: "token", "timestamp" (format 0), then
+  // The compact print of a JSON object: "token", "timestamp" (the row's
+  // stampFormat, 0 unless it says otherwise), then
   // what the builder adds ("body"), sent by MQTT_SendRequestJsonData.
   Object,
   // The framework's text envelope (timestamp format 1) around the body text
@@ -65,6 +66,7 @@ struct ServiceCall {
   StatusRule status;
   const char *fixedToken = nullptr;  // a fixed token text instead of a generated one
   const char *source = nullptr;      // the topic's first level; null: this app's name
+  int stampFormat = 0;               // GetTimestampString format of "timestamp" (Shape::Object)
 };
 
 // What a builder fills: for Shape::Object the request object (holding token

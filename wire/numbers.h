@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -73,6 +74,21 @@ inline std::optional<int32_t> TextToInt32(const char *text) {
   const long long v = strtoll(text, nullptr, 10);
   if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(v);
+}
+
+// A number sent as its decimal text (a JSON string), as the data center's
+// services take them.
+inline void AddDecimal(cJSON *obj, const char *name, long long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%lld", value);
+  cJSON_AddStringToObject(obj, name, text);
+}
+
+// The decimal integer a string member begins with; nothing when the member
+// is missing, not a string (a number counts as absent) or out of range.
+inline std::optional<int32_t> DecimalMember(const cJSON *obj, const char *name) {
+  const cJSON *v = cJSON_GetObjectItem(obj, name);
+  return cJSON_IsString(v) ? TextToInt32(v->valuestring) : std::nullopt;
 }
 
 // The low 8 bits of the integer a text begins with; texts beyond the range

@@ -32,7 +32,7 @@ const std::vector<Service> &AllServices() {
     std::vector<Service> v(std::begin(kVersionServices), std::end(kVersionServices));
     for (ServiceTable t : {DcModelServices(), DcDeviceServices(), DcParameterServices(),
                            DcRealtimeServices(), DcSoeServices(), DcAcquisitionServices(),
-                           DcInfoServices()})
+                           DcInfoServices(), DcMeterServices()})
       v.insert(v.end(), t.rows, t.rows + t.count);
     return v;
   }();

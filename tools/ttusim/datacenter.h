@@ -25,6 +25,7 @@ ServiceTable DcRealtimeServices();     // reports, real-time reads, subscription
 ServiceTable DcSoeServices();          // SOE and history
 ServiceTable DcAcquisitionServices();  // acquisition files, tasks, schemes, frames
 ServiceTable DcInfoServices();         // information, statistics, file commands
+ServiceTable DcMeterServices();        // the framework's meter-data and acquisition queries
 
 // The control command "realtime" (values the real-time reads answer); false
 // for another command name.

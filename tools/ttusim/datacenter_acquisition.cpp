@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datacenter.h"
+#include "datacenter_history.h"
 #include "meter.h"
 
 namespace ttusim {
@@ -59,7 +60,7 @@ struct Collection {
   const char *key;
 };
 
-constexpr Collection kFiles{"acqFile", "CfgSN"};
+constexpr Collection kFiles{hist::kAcqFileNamespace, "CfgSN"};
 constexpr Collection kTasks{"acqTask", "TaskID"};
 constexpr Collection kComSchemes{"comAcqSch", "SchNo"};
 constexpr Collection kEvtSchemes{"evtAcqSch", "SchNo"};

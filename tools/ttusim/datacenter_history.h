@@ -17,6 +17,12 @@ struct JsonDeleter {
 };
 using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
+// Store namespaces the meter-data queries share with the services that
+// fill them: reported real-time values, SOE records, acquisition files.
+inline constexpr const char *kRealtimeNamespace = "realtime";  // device -> {"model", "points"}
+inline constexpr const char *kSoeNamespace = "soe";            // sequence number -> SOE record
+inline constexpr const char *kAcqFileNamespace = "acqFile";    // CfgSN -> file object
+
 // Store namespace of one device's history records, keyed by a zero-padded
 // sequence number (so listing returns them in the order stored). A record:
 // {"frozentype", "timestamp", "timestartgather", "timeendgather",

@@ -18,7 +18,7 @@ namespace {
 using hist::Json;
 using hist::Str;
 
-constexpr const char *kRealtime = "realtime";          // device -> {"model", "points": [...]}
+constexpr const char *kRealtime = hist::kRealtimeNamespace;  // device -> {"model", "points": [...]}
 constexpr const char *kSubscriptions = "subscription";  // app + sub_topic -> subscription
 
 // Mask bits of a real-time read: the point members sent besides "name".

@@ -90,7 +90,7 @@ namespace {
 using hist::Json;
 using hist::Str;
 
-constexpr const char *kSoe = "soe";  // sequence number -> stored SOE record
+constexpr const char *kSoe = hist::kSoeNamespace;  // sequence number -> stored SOE record
 
 const cJSON *ArrayOf(const cJSON *obj, const char *name) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);

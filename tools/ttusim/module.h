@@ -82,6 +82,9 @@ std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: keep-alive p
 std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device information
 std::unique_ptr<Module> MakeResponder(Context &ctx);  // answers programmed over the control topic
 std::unique_ptr<Module> MakePeers(Context &ctx);      // other apps and meters, driven by commands
+std::unique_ptr<Module> MakeWirelessDcm(Context &ctx);  // wirelessDCM: modems, SIM, APNs, texts
+std::unique_ptr<Module> MakeBtManager(Context &ctx);    // btManager: parameters, ports, connections
+std::unique_ptr<Module> MakeAcqMgtApp(Context &ctx);    // acqMgtApp: transparent frames to meters
 
 // Local time as "YYYY-MM-DDTHH:MM:SS.mmm+0800" (the zone suffix is fixed).
 void FormatTimestamp(char (&out)[32]);
