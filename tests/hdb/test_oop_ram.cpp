@@ -133,17 +133,22 @@ TEST(OopRam, TableAndSlotsAsTheAppsKnowThem) {
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     const Row &r = rows[i];
+    // Packed fields are read by value, never bound to references.
     const TObjValDesc &d = g_objValDesc[i];
-    EXPECT_EQ(d.oad, r.oad);
-    EXPECT_EQ(d.type, r.type);
-    EXPECT_EQ(d.scaler, r.scaler);
-    EXPECT_EQ(d.len, r.len);
-    EXPECT_EQ(d.spare, 0);
+    const uint32_t oad = d.oad;
+    const int type = d.type, scaler = d.scaler, len = d.len, spare = d.spare;
+    const char *name = d.name;
+    EXPECT_EQ(oad, r.oad);
+    EXPECT_EQ(type, r.type);
+    EXPECT_EQ(scaler, r.scaler);
+    EXPECT_EQ(len, r.len);
+    EXPECT_EQ(spare, 0);
     if (haveGbk) {
-      EXPECT_EQ(std::string(d.name), (i >= 81 ? "\t" : "") + Gbk(r.name));
+      EXPECT_EQ(std::string(name), (i >= 81 ? "\t" : "") + Gbk(r.name));
     }
     const TObjValItem &item = g_pSCU_Ram->items[i];
-    EXPECT_EQ(item.desc, &d);
+    const TObjValDesc *desc = item.desc;
+    EXPECT_EQ(desc, &d);
     EXPECT_EQ(OffsetOf(item), r.offset);
     EXPECT_EQ(OOP_FindObjValItem(r.oad), &item);
     // Each slot ends where the next begins (the last at 4820) and holds its value.
@@ -164,8 +169,10 @@ TEST(OopRam, SlotsLargerThanTheirValuesAndTheUnusedTail) {
   for (const auto &c : larger) EXPECT_EQ(ttu::hdb::ObjectSlot(c.row).size, c.size) << c.row;
   for (int i = 4820; i < OOP_VALUE_AREA; ++i) ASSERT_EQ(g_pSCU_Ram->valueArea[i], 0) << i;
   for (int i = g_pSCU_Ram->count; i < OOP_ITEM_MAX; ++i) {
-    ASSERT_EQ(g_pSCU_Ram->items[i].desc, nullptr);
-    ASSERT_EQ(g_pSCU_Ram->items[i].value, nullptr);
+    const TObjValDesc *desc = g_pSCU_Ram->items[i].desc;
+    const uint8_t *value = g_pSCU_Ram->items[i].value;
+    ASSERT_EQ(desc, nullptr);
+    ASSERT_EQ(value, nullptr);
   }
 }
 

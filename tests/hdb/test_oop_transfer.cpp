@@ -197,11 +197,11 @@ TEST_F(OopTransfer, BlocksRunEveryRowInOrderWithConsecutiveNumbers) {
   for (size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     const Bytes &f = frames[i];
-    const TObjValDesc &row = g_objValDesc[i % 107];
+    const uint32_t oad = g_objValDesc[i % 107].oad;
     ASSERT_GE(f.size(), 37u);
     EXPECT_EQ(f[1] | f[2] << 8, static_cast<int>(i + 1));
     EXPECT_EQ(f[24], i < 107 ? 16 : 17);
-    EXPECT_EQ(static_cast<uint32_t>(f[33]) << 24 | f[34] << 16 | f[35] << 8 | f[36], row.oad);
+    EXPECT_EQ(static_cast<uint32_t>(f[33]) << 24 | f[34] << 16 | f[35] << 8 | f[36], oad);
   }
   // The data center now holds every object as the RAM has it.
   Json all = Control(R"({"cmd":"objects"})");
