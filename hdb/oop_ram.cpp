@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "hdb/oop.h"
+#include "wire/lists.h"
 
 extern "C" {
 
-// oad, type, scaler, len, spare, name (visibility comes with the declarations)
+// oad, type, scaler, len, spare, name; exported by the header's declarations.
 const TObjValDesc g_objValDesc[OOP_OBJ_COUNT] = {
     // Energy, rows 0-40.
     {0x00000200, 0x65, -2, 28, 0, "\xd7\xe9\xba\xcf\xd3\xd0\xb9\xa6\xb5\xe7\xc4\xdc"},  // 组合有功电能
@@ -196,7 +197,7 @@ TTU_API void TestDebugRam(T_SCU_Ram *ram) {
 TTU_API TObjValItem *OOP_FindObjValItem(uint32_t oad) {
   T_SCU_Ram *ram = g_pSCU_Ram;
   if (!ram) return nullptr;
-  const int count = ram->count < 0 ? 0 : ram->count > OOP_ITEM_MAX ? OOP_ITEM_MAX : ram->count;
+  const int count = ttu::wire::Clamp(ram->count, OOP_ITEM_MAX);
   for (int i = 0; i < count; ++i) {
     TObjValItem *item = &ram->items[i];
     if (item->desc && item->desc->oad == oad) return item;

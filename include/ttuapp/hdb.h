@@ -530,7 +530,8 @@ TTU_STATIC_ASSERT(sizeof(T_SCU_Ram) == OOP_VALUE_AREA + OOP_ITEM_MAX * 2 * sizeo
  * instantaneous 81-106); g_objValDescCount is 107. */
 TTU_API extern const TObjValDesc g_objValDesc[OOP_OBJ_COUNT];
 TTU_API extern const int32_t g_objValDescCount;
-/* The RAM; null before OOP_InitScuRam. */
+/* The RAM; null before OOP_InitScuRam, then owned by the library for the
+ * life of the process (never freed). */
 TTU_API extern T_SCU_Ram *g_pSCU_Ram;
 
 /* Allocates and zeroes a RAM, stores it in g_pSCU_Ram, registers the 107
