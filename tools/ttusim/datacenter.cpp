@@ -42,18 +42,32 @@ const std::vector<Service> &AllServices() {
 class DataCenter : public ServiceModule {
  public:
   explicit DataCenter(Context &ctx)
-      : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()) {}
-
-  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
-    return DcRealtimeCommand(ctx_, name, cmd, ack, error);
-  }
+      : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()),
+        objects_(MakeDcObjects(ctx)) {}
 
   // Requests to the data center, and the change reports apps broadcast
-  // (which it forwards to value-event subscribers).
+  // (which it forwards to value-event subscribers); the A-XDR object
+  // transfer's own.
   std::vector<std::string> filters() const override {
-    return {"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#",
-            "+/Broadcast/JSON/report/notification/#",
-            "+/+/+/Broadcast/JSON/report/notification/#"};
+    std::vector<std::string> f{"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#",
+                               "+/Broadcast/JSON/report/notification/#",
+                               "+/+/+/Broadcast/JSON/report/notification/#"};
+    for (std::string &o : objects_->filters()) f.push_back(std::move(o));
+    return f;
+  }
+
+  bool onMessage(std::string_view topic, std::string_view payload) override {
+    return objects_->onMessage(topic, payload) || ServiceModule::onMessage(topic, payload);
+  }
+
+  void stats(cJSON *services, Totals *totals) const override {
+    ServiceModule::stats(services, totals);
+    objects_->stats(services, totals);
+  }
+
+  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
+    return DcRealtimeCommand(ctx_, name, cmd, ack, error) ||
+           objects_->command(name, cmd, ack, error);
   }
 
  protected:
@@ -101,6 +115,9 @@ class DataCenter : public ServiceModule {
                      static_cast<int>(words.size()), words.data());
     return n > 0 && static_cast<size_t>(n) < size;
   }
+
+ private:
+  std::unique_ptr<Module> objects_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "module.h"
 
@@ -31,5 +32,9 @@ ServiceTable DcMeterServices();        // the framework's meter-data and acquisi
 // for another command name.
 bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJSON *ack,
                        std::string *error);
+
+// The A-XDR object reads and writes and their "object"/"objects" commands;
+// the data-center module hands them its A-XDR traffic and commands.
+std::unique_ptr<Module> MakeDcObjects(Context &ctx);
 
 }  // namespace ttusim
