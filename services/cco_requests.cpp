@@ -9,6 +9,7 @@
 
 #include "mqtt/service_call.h"
 #include "ttuapp/services.h"
+#include "services/answers.h"
 #include "services/cco_store.h"
 #include "wire/codec.h"
 #include "wire/fields.h"
@@ -21,6 +22,7 @@ namespace {
 
 using ttu::mqtt::Request;
 using ttu::mqtt::RunServiceCall;
+using ttu::mqtt::Filler;
 using ttu::mqtt::ServiceCall;
 using ttu::mqtt::StatusRule;
 using ttu::wire::Verdict;
@@ -151,12 +153,92 @@ bool Refused(const cJSON *answer, Verdict verdict, char (&reason)[N]) {
   return true;
 }
 
+// The answer frame into rspData/rspLen, at most the 255 bytes the 8-bit
+// length can count; a longer one is cut, with a line and a note in reason.
+void TakeFrame(const cJSON *answer, TPlcFrame *rec, const char *call) {
+  const char *text = wire::Text(answer, "data");
+  if (!text) return;
+  const wire::Decoded d = wire::DecodeBase64(text, rec->rspData, TPLC_RSP_DATA_MAX);
+  if (!d.ok) return;
+  rec->rspLen = static_cast<uint8_t>(d.stored);
+  if (d.total > d.stored) {
+    printf("%s: answer frame of %zu bytes cut to %d\n", call, d.total, TPLC_RSP_DATA_MAX);
+    snprintf(rec->reason, sizeof rec->reason, "answer frame of %zu bytes cut to %d", d.total,
+             TPLC_RSP_DATA_MAX);
+  }
+}
+
+// ---- Fillers: the answer half of each call ------------------------------------
+
+// An answer that is only checked.
+template <class Record>
+Filler CheckOnly(Record *rec) {
+  return [rec](const cJSON *answer, Verdict v) { return Refused(answer, v, rec->reason) ? 0 : 1; };
+}
+
+// "masterNode": its first 12 hexadecimal digits; answered means 1.
+Filler MasterAddr(uint8_t *addr) {
+  return [addr](const cJSON *answer, Verdict) {
+    wire::DecodeHexPrefix(wire::Text(answer, "masterNode"), addr, TPLC_ADDR_LEN);
+    return 1;
+  };
+}
+
+// A page of files: at most `asked` entries (the record's 256 when asked is 0
+// or less); both counts are the number stored. Answered means 1.
+Filler FilesPage(TPlcAcqFilesQuery *rec, int32_t asked) {
+  return [rec, asked](const cJSON *answer, Verdict) {
+    const cJSON *body = wire::Array(answer, "body");
+    if (!body) return 1;
+    const int cap = asked > 0 ? wire::Clamp(asked, TPLC_ACQ_FILES_MAX) : TPLC_ACQ_FILES_MAX;
+    const int n = wire::FillFixed(rec->entries, cap, body, [](TPlcAcqFileInfo *f, const cJSON *e) {
+      wire::DecodeHexPrefix(wire::Text(e, "acqAddr"), f->addr, TPLC_ADDR_LEN);
+      const auto pro = wire::Int32Member(e, "proType");
+      if (pro && *pro >= 0 && *pro <= 255) f->proType = static_cast<uint8_t>(*pro);
+    });
+    rec->count = static_cast<uint16_t>(n);
+    rec->count8 = static_cast<uint8_t>(n > 255 ? 255 : n);
+    return 1;
+  };
+}
+
+Filler Frame(TPlcFrame *rec, const char *call) {
+  return [rec, call](const cJSON *answer, Verdict v) {
+    if (Refused(answer, v, rec->reason)) return 0;
+    TakeFrame(answer, rec, call);
+    return 1;
+  };
+}
+
+// The call's result is the answer's "delay".
+Filler Delay() {
+  return [](const cJSON *answer, Verdict) { return wire::Int32Member(answer, "delay").value_or(0); };
+}
+
+// One number member into a field, after the check.
+template <class Record, class Store>
+Filler NumberInto(Record *rec, const char *member, Store store) {
+  return [rec, member, store](const cJSON *answer, Verdict v) {
+    if (Refused(answer, v, rec->reason)) return 0;
+    if (const auto n = wire::Int32Member(answer, member)) store(*n);
+    return 1;
+  };
+}
+
+// The members present, after the check.
+template <class Record, size_t N>
+Filler Members(Record *rec, const ttu::wire::MemberField (&fields)[N]) {
+  return [rec, &fields](const cJSON *answer, Verdict v) {
+    if (Refused(answer, v, rec->reason)) return 0;
+    wire::FillMembers(rec, answer, fields);
+    return 1;
+  };
+}
+
 // A call whose answer is only checked.
 template <class Record>
 int Checked(Call call, int timeoutMs, Record *rec, const ttu::mqtt::Builder &build) {
-  return RunServiceCall(kRows[call], timeoutMs, build, [rec](const cJSON *answer, Verdict v) {
-    return Refused(answer, v, rec->reason) ? 0 : 1;
-  });
+  return RunServiceCall(kRows[call], timeoutMs, build, CheckOnly(rec));
 }
 
 // A prio-only call answered by a report of `kind`: the done flag is cleared
@@ -180,21 +262,6 @@ int ReportQuery(Call call, cco::Kind kind, Record *rec, int timeoutMs, Copy copy
   return 1;
 }
 
-// The answer frame into rspData/rspLen, at most the 255 bytes the 8-bit
-// length can count; a longer one is cut, with a line and a note in reason.
-void TakeFrame(const cJSON *answer, TPlcFrame *rec, const char *call) {
-  const char *text = wire::Text(answer, "data");
-  if (!text) return;
-  const wire::Decoded d = wire::DecodeBase64(text, rec->rspData, TPLC_RSP_DATA_MAX);
-  if (!d.ok) return;
-  rec->rspLen = static_cast<uint8_t>(d.stored);
-  if (d.total > d.stored) {
-    printf("%s: answer frame of %zu bytes cut to %d\n", call, d.total, TPLC_RSP_DATA_MAX);
-    snprintf(rec->reason, sizeof rec->reason, "answer frame of %zu bytes cut to %d", d.total,
-             TPLC_RSP_DATA_MAX);
-  }
-}
-
 int FrameCall(Call call, TPlcFrame *rec, int timeoutMs, const char *name) {
   if (!rec || rec->reqLen > TPLC_REQ_DATA_MAX) return 0;
   const int timeout = RDB_GetRealTimeout(timeoutMs);
@@ -212,11 +279,7 @@ int FrameCall(Call call, TPlcFrame *rec, int timeoutMs, const char *name) {
         AddBase64(r.object, "data", rec->reqData, rec->reqLen);
         return true;
       },
-      [&](const cJSON *answer, Verdict v) {
-        if (Refused(answer, v, rec->reason)) return 0;
-        TakeFrame(answer, rec, name);
-        return 1;
-      });
+      Frame(rec, name));
 }
 
 // A call sending one number member after prio; time-out unchanged.
@@ -275,25 +338,51 @@ constexpr ttu::wire::MemberField kModuleFields[] = {
 template <class Record, size_t N>
 int FillCall(Call call, Record *rec, int timeoutMs, const ttu::wire::MemberField (&fields)[N]) {
   if (!rec) return 0;
-  return RunServiceCall(kRows[call], timeoutMs, Prio(rec->prio), [&](const cJSON *a, Verdict v) {
-    if (Refused(a, v, rec->reason)) return 0;
-    wire::FillMembers(rec, a, fields);
-    return 1;
-  });
+  return RunServiceCall(kRows[call], timeoutMs, Prio(rec->prio), Members(rec, fields));
+}
+
+template <class T>
+T Zeroed() {
+  T rec;
+  memset(&rec, 0, sizeof rec);
+  return rec;
 }
 
 }  // namespace
+
+namespace ttu::cco {
+
+void TakeAnswers(const cJSON *answer) {
+  auto take = [answer](Call call, const Filler &fill) { mqtt::TakeAnswer(kRows[call], answer, fill); };
+  uint8_t addr[TPLC_ADDR_LEN] = {0};
+  auto master = Zeroed<TPlcMasterNode>();
+  auto page = Zeroed<TPlcAcqFilesQuery>();
+  auto all = Zeroed<TPlcAcqFilesQuery>();
+  auto frame = Zeroed<TPlcFrame>();
+  auto value = Zeroed<TPlcValue>();
+  auto broadcast = Zeroed<TPlcBroadcastDelay>();
+  auto state = Zeroed<TPlcMeteringState>();
+  auto module = Zeroed<TPlcModuleInfo>();
+  take(kReadMasterAddr, MasterAddr(addr));
+  take(kSetMasterNode, CheckOnly(&master));
+  take(kGetAcqFiles, FilesPage(&page, 5));
+  take(kGetAcqFiles, FilesPage(&all, 0));
+  take(kMonitorNode, Frame(&frame, "RDB_PLC_MonitorNode"));
+  take(kMonitorNodeDelay, Delay());
+  take(kGetHplcFreq, NumberInto(&value, "hplcFreq", [&value](int32_t n) { value.value = n; }));
+  take(kBroadcastDelay, NumberInto(&broadcast, "delay", [&broadcast](int32_t n) { broadcast.delay = n; }));
+  take(kMeteringState, Members(&state, kMeteringFields));
+  take(kModuleInfo, Members(&module, kModuleFields));
+}
+
+}  // namespace ttu::cco
 
 extern "C" {
 
 TTU_API int RDB_PLC_ReadMasterAddr(uint8_t *addr, int timeoutMs) {
   if (!addr) return 0;
   return RunServiceCall(kRows[kReadMasterAddr], RDB_GetRealTimeout(timeoutMs), Prio(1),
-                        [addr](const cJSON *answer, Verdict) {
-                          wire::DecodeHexPrefix(wire::Text(answer, "masterNode"), addr,
-                                                TPLC_ADDR_LEN);
-                          return 1;
-                        });
+                        MasterAddr(addr));
 }
 
 TTU_API int RDB_SetMasterNodeAddr(TPlcMasterNode *rec, int timeoutMs) {
@@ -334,19 +423,7 @@ TTU_API int RDB_PLC_GetAcqFiles(TPlcAcqFilesQuery *rec, int timeoutMs) {
         AddNumber(r.object, "curMeterNum", asked);
         return true;
       },
-      [&](const cJSON *answer, Verdict) {
-        const cJSON *body = wire::Array(answer, "body");
-        if (!body) return 1;
-        const int cap = asked > 0 ? wire::Clamp(asked, TPLC_ACQ_FILES_MAX) : TPLC_ACQ_FILES_MAX;
-        const int n = wire::FillFixed(rec->entries, cap, body, [](TPlcAcqFileInfo *f, const cJSON *e) {
-          wire::DecodeHexPrefix(wire::Text(e, "acqAddr"), f->addr, TPLC_ADDR_LEN);
-          const auto pro = wire::Int32Member(e, "proType");
-          if (pro && *pro >= 0 && *pro <= 255) f->proType = static_cast<uint8_t>(*pro);
-        });
-        rec->count = static_cast<uint16_t>(n);
-        rec->count8 = static_cast<uint8_t>(n > 255 ? 255 : n);
-        return 1;
-      });
+      FilesPage(rec, asked));
 }
 
 TTU_API int RDB_PLC_DelAcqFiles(TPlcAcqFilesDel *rec, int timeoutMs) {
@@ -387,7 +464,7 @@ TTU_API int RDB_PLC_GetMonitorNodeDelay(TPlcFrame *rec, int timeoutMs) {
         AddBase64(r.object, "data", rec->reqData, rec->reqLen);
         return true;
       },
-      [](const cJSON *answer, Verdict) { return wire::Int32Member(answer, "delay").value_or(0); });
+      Delay());
 }
 
 TTU_API int RDB_PLC_EnableSearchMeter(TPlcSearchMeter *rec, int timeoutMs) {
@@ -483,11 +560,7 @@ TTU_API int RDB_PLC_SetHplcFreq(TPlcValue *rec, int timeoutMs) {
 TTU_API int RDB_PLC_GetHplcFreq(TPlcValue *rec, int timeoutMs) {
   if (!rec) return 0;
   return RunServiceCall(kRows[kGetHplcFreq], timeoutMs, Prio(rec->prio),
-                        [rec](const cJSON *answer, Verdict v) {
-                          if (Refused(answer, v, rec->reason)) return 0;
-                          if (const auto f = wire::Int32Member(answer, "hplcFreq")) rec->value = *f;
-                          return 1;
-                        });
+                        NumberInto(rec, "hplcFreq", [rec](int32_t n) { rec->value = n; }));
 }
 
 TTU_API int RDB_PLC_IdentiAreaCfg(TPlcValue *rec, int timeoutMs) {
@@ -505,11 +578,7 @@ TTU_API int RDB_PLC_RefuseNodeReportCfg(TPlcValue *rec, int timeoutMs) {
 TTU_API int RDB_PLC_BroadcastDelay(TPlcBroadcastDelay *rec, int timeoutMs) {
   if (!rec) return 0;
   return RunServiceCall(kRows[kBroadcastDelay], timeoutMs, Broadcast(rec),
-                        [rec](const cJSON *answer, Verdict v) {
-                          if (Refused(answer, v, rec->reason)) return 0;
-                          if (const auto d = wire::Int32Member(answer, "delay")) rec->delay = *d;
-                          return 1;
-                        });
+                        NumberInto(rec, "delay", [rec](int32_t n) { rec->delay = n; }));
 }
 
 TTU_API int RDB_PLC_BroadcastCmd(TPlcBroadcastCmd *rec, int timeoutMs) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mqtt/service_call.h"
+#include "services/answers.h"
 #include "ttuapp/services.h"
 #include "wire/codec.h"
 #include "wire/json.h"
@@ -70,6 +71,35 @@ int TakeStatus(const cJSON *answer, Verdict verdict, char (&status)[N]) {
   return verdict == Verdict::Refused ? 0 : 1;
 }
 
+// "mode" when present; with "status" also onlyAppName and the settings in
+// "param"; answered means 1.
+ttu::mqtt::Filler LineInfo(TComInfo *rec) {
+  return [rec](const cJSON *answer, Verdict) {
+    wire::CopyMemberTerminated(rec->mode, answer, "mode");
+    if (!wire::Text(answer, "status")) return 1;
+    wire::CopyMemberTerminated(rec->onlyAppName, answer, "onlyAppName");
+    const cJSON *param = wire::Object(answer, "param");
+    if (const auto v = wire::Int32Member(param, "baudRate")) rec->baudRate = *v;
+    if (const auto v = wire::Int32Member(param, "byteSize")) rec->byteSize = *v;
+    if (const auto v = wire::Int32Member(param, "stopBits")) rec->stopBits = *v;
+    if (const char *parity = wire::Text(param, "parity")) {
+      for (int32_t code = 0; code < 3; ++code)
+        if (strcmp(parity, kParity[code]) == 0) rec->parity = code;
+    }
+    return 1;
+  };
+}
+
+// The status; on success the answer frame, at most 2048 bytes.
+ttu::mqtt::Filler TransferAnswer(TComTrans *rec) {
+  return [rec](const cJSON *answer, Verdict v) {
+    if (!TakeStatus(answer, v, rec->status)) return 0;
+    const wire::Decoded d = wire::DecodeBase64(wire::Text(answer, "data"), rec->rspData, TCOM_DATA_MAX);
+    if (d.ok) rec->rspLen = static_cast<int32_t>(d.stored);
+    return 1;
+  };
+}
+
 // A set call of a TComMgnt: "mode" first for the work mode.
 int SetLine(const ServiceCall &row, TComMgnt *rec, int timeoutMs, bool withMode) {
   if (!rec) return 0;
@@ -89,6 +119,24 @@ int SetLine(const ServiceCall &row, TComMgnt *rec, int timeoutMs, bool withMode)
 }
 
 }  // namespace
+
+namespace ttu::uart {
+
+void TakeAnswers(const cJSON *answer) {
+  TComMgnt line;
+  TComInfo info;
+  TComTrans trans;
+  memset(&line, 0, sizeof line);
+  memset(&info, 0, sizeof info);
+  memset(&trans, 0, sizeof trans);
+  mqtt::TakeAnswer(kSetCommParam, answer, [&line](const cJSON *a, Verdict v) {
+    return TakeStatus(a, v, line.status);
+  });
+  mqtt::TakeAnswer(kGetCommParam, answer, LineInfo(&info));
+  mqtt::TakeAnswer(kDataTrans, answer, TransferAnswer(&trans));
+}
+
+}  // namespace ttu::uart
 
 extern "C" {
 
@@ -110,20 +158,7 @@ TTU_API int RDB_COM_MGNT_GetCommParam(TComInfo *rec, int timeoutMs) {
         AddText(r.object, "port", port.c_str());
         return true;
       },
-      [rec](const cJSON *answer, Verdict) {
-        wire::CopyMemberTerminated(rec->mode, answer, "mode");
-        if (!wire::Text(answer, "status")) return 1;
-        wire::CopyMemberTerminated(rec->onlyAppName, answer, "onlyAppName");
-        const cJSON *param = wire::Object(answer, "param");
-        if (const auto v = wire::Int32Member(param, "baudRate")) rec->baudRate = *v;
-        if (const auto v = wire::Int32Member(param, "byteSize")) rec->byteSize = *v;
-        if (const auto v = wire::Int32Member(param, "stopBits")) rec->stopBits = *v;
-        if (const char *parity = wire::Text(param, "parity")) {
-          for (int32_t code = 0; code < 3; ++code)
-            if (strcmp(parity, kParity[code]) == 0) rec->parity = code;
-        }
-        return 1;
-      },
+      LineInfo(rec),
       port.c_str());
 }
 
@@ -161,13 +196,7 @@ TTU_API int RDB_COM_MGNT_DataTrans(TComTrans *rec, int timeoutMs) {
         AddText(r.object, "data", wire::Base64(rec->data, static_cast<size_t>(len)).c_str());
         return true;
       },
-      [rec](const cJSON *answer, Verdict v) {
-        if (!TakeStatus(answer, v, rec->status)) return 0;
-        const wire::Decoded d =
-            wire::DecodeBase64(wire::Text(answer, "data"), rec->rspData, TCOM_DATA_MAX);
-        if (d.ok) rec->rspLen = static_cast<int32_t>(d.stored);
-        return 1;
-      },
+      TransferAnswer(rec),
       port.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ttuapp/services.h"
 #include "wire/codec.h"
@@ -50,6 +51,14 @@ void StoreWriteIndex(TUartBuffer *buf, uint16_t v) {
 std::mutex &RegistryMutex() {
   static std::mutex *mu = new std::mutex;
   return *mu;
+}
+
+// The ports and their rings live for the process. The ring pointers sit at
+// unaligned offsets of the packed records, where a leak checker does not
+// look; this list keeps every block visibly reachable.
+void Keep(void *block) {
+  static std::vector<void *> *kept = new std::vector<void *>;
+  kept->push_back(block);
 }
 
 int PortCount() { return __atomic_load_n(&g_vcom_count, __ATOMIC_ACQUIRE); }
@@ -135,6 +144,8 @@ TTU_API TVcom *RDB_COM_MGNT_InitVirtualComPort(const char *name) {
     free(port);
     return nullptr;
   }
+  Keep(port->auxBuffer.data);
+  Keep(port->rxBuffer.data);
   g_vcom_array[n] = port;
   __atomic_store_n(&g_vcom_count, n + 1, __ATOMIC_RELEASE);
   return port;
