@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "tests/mqtt/mqtt_fixture.h"
@@ -30,10 +30,20 @@ inline int FieldHook(const char *topic, cJSON *json) {
 // {"token":N,"timestamp":T,REST}; anything else is returned unchanged, so a
 // comparison shows it.
 inline std::string Normalized(const std::string &payload) {
-  static const std::regex head(
-      R"(^\{"token":\d+,"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+0800")");
-  return std::regex_replace(payload, head, R"({"token":N,"timestamp":T)",
-                            std::regex_constants::format_first_only);
+  const std::string token = "{\"token\":", stamp = ",\"timestamp\":\"";
+  // "YYYY-MM-DDThh:mm:ss.mmm+0800": digits where the pattern has 9.
+  const std::string pattern = "9999-99-99T99:99:99.999+0800";
+  if (payload.compare(0, token.size(), token) != 0) return payload;
+  size_t i = token.size(), digits = 0;
+  while (i < payload.size() && isdigit(static_cast<unsigned char>(payload[i]))) ++i, ++digits;
+  if (digits == 0 || payload.compare(i, stamp.size(), stamp) != 0) return payload;
+  i += stamp.size();
+  if (payload.size() < i + pattern.size() + 1 || payload[i + pattern.size()] != '"') return payload;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    const char c = payload[i + k];
+    if (pattern[k] == '9' ? !isdigit(static_cast<unsigned char>(c)) : c != pattern[k]) return payload;
+  }
+  return "{\"token\":N,\"timestamp\":T" + payload.substr(i + pattern.size() + 1);
 }
 
 inline std::string Base64Of(const std::string &bytes) {

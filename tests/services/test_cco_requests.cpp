@@ -339,7 +339,7 @@ TEST_F(CcoCalls, QueriesWaitForTheirReport) {
 
   // The first list stays valid after later reports of its kind.
   ASSERT_EQ(RDB_PLC_NetTopoInfo(&list, 2000), 1);
-  EXPECT_NE(list.nodes, static_cast<void *>(topo));
+  EXPECT_NE(+list.nodes, static_cast<void *>(topo));  // "+": a copy, the member is unaligned
   EXPECT_STREQ(topo[7]->nodeAddr, "000000000008");
 }
 
@@ -385,7 +385,7 @@ TEST_F(CcoCalls, RefusalsAndTimeOuts) {
   auto list = Zeroed<TPlcNodeList>();
   EXPECT_EQ(RDB_PLC_NetTopoInfo(&list, 2000), 0);
   EXPECT_STREQ(list.reason, "no network");
-  EXPECT_EQ(list.nodes, nullptr);
+  EXPECT_EQ(+list.nodes, nullptr);
   // An answer without "status" is success; a status of another type is absent.
   Control(R"({"cmd":"respond","topic":"app1/ccoRouter/JSON/set/request/masterNode","count":2,"json":{}})");
   EXPECT_EQ(RDB_SetMasterNodeAddr(&master, 2000), 1);

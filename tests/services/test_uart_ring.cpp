@@ -26,7 +26,7 @@ std::vector<uint8_t> PopAll(TUartBuffer *buf) {
 TEST(UartRing, CountsAndLapping) {
   TUartBuffer ring;
   ASSERT_EQ(InitUartBuffer(&ring, 8), &ring);
-  ASSERT_NE(ring.data, nullptr);
+  ASSERT_NE(+ring.data, nullptr);  // "+": a copy, the member is unaligned
   EXPECT_EQ(ring.size, 8);
   const std::vector<uint8_t> five = Bytes(5, 1);
   PushUartBuffer(&ring, five.data(), 5);
@@ -75,7 +75,7 @@ TEST(UartRing, RingsWithoutStorageDoNothing) {
     TUartBuffer ring;
     memset(&ring, 0xAB, sizeof ring);
     InitUartBuffer(&ring, size);
-    EXPECT_EQ(ring.data, nullptr);
+    EXPECT_EQ(+ring.data, nullptr);
     EXPECT_EQ(ring.size, 0);
     const uint8_t b[3] = {1, 2, 3};
     EXPECT_EQ(PushUartBuffer(&ring, b, 3), &ring);
