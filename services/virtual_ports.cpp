@@ -27,14 +27,19 @@ namespace {
 
 // writeIndex is the record's first field. Rings inside TVcom records (and
 // any record at an even address) use it atomically; a ring the app placed at
-// an odd address falls back to a copy between fences.
+// an odd address has its index copied under a lock instead.
+std::mutex &UnalignedMutex() {
+  static std::mutex *mu = new std::mutex;
+  return *mu;
+}
+
 uint16_t LoadWriteIndex(const TUartBuffer *buf) {
   const void *cell = buf;
   if (reinterpret_cast<uintptr_t>(cell) % alignof(uint16_t) == 0)
     return __atomic_load_n(static_cast<const uint16_t *>(cell), __ATOMIC_ACQUIRE);
   uint16_t v;
+  std::lock_guard<std::mutex> g(UnalignedMutex());
   memcpy(&v, cell, sizeof v);
-  __atomic_thread_fence(__ATOMIC_ACQUIRE);
   return v;
 }
 
@@ -44,7 +49,7 @@ void StoreWriteIndex(TUartBuffer *buf, uint16_t v) {
     __atomic_store_n(static_cast<uint16_t *>(cell), v, __ATOMIC_RELEASE);
     return;
   }
-  __atomic_thread_fence(__ATOMIC_RELEASE);
+  std::lock_guard<std::mutex> g(UnalignedMutex());
   memcpy(cell, &v, sizeof v);
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cco_uart_fixture.h"
+#include "services/cco_store.h"
 
 namespace fieldtest {
 namespace {
@@ -343,13 +344,19 @@ TEST_F(CcoCalls, QueriesWaitForTheirReport) {
   EXPECT_STREQ(topo[7]->nodeAddr, "000000000008");
 }
 
+// The stored network size, read as a query copies it.
+int32_t StoredNetworkSize() {
+  std::lock_guard<std::mutex> g(ttu::cco::StoreMutex());
+  return g_CCONotifyReport.networkSize.size;
+}
+
 TEST_F(CcoCalls, AReportFromBeforeTheCallDoesNotCount) {
   StartField({}, 600);
   Control(R"({"cmd":"cco","reports":false})");
   // A networkSize report arrives first and is stored...
   Control(R"({"cmd":"publish","topic":"ccoRouter/app1/JSON/report/notification/networkSize",)"
           R"("payload":{"token":"r","netWorkSize":77}})");
-  ASSERT_TRUE(WaitUntil([] { return g_CCONotifyReport.networkSize.done == 1; }, seconds(5)));
+  ASSERT_TRUE(WaitUntil([] { return ttu::cco::Done(ttu::cco::kNetworkSize); }, seconds(5)));
   // ...but the call wants one sent after its request: answered, no report.
   auto size = Zeroed<TPlcValue>();
   size.value = -1;
@@ -357,13 +364,13 @@ TEST_F(CcoCalls, AReportFromBeforeTheCallDoesNotCount) {
   EXPECT_EQ(RDB_PLC_NetworkSize(&size, 0), 0);
   EXPECT_GE(mqtttest::MsSince(t0), 550);  // the default time-out, for the report
   EXPECT_EQ(size.value, -1);
-  EXPECT_EQ(g_CCONotifyReport.networkSize.size, 77);
+  EXPECT_EQ(StoredNetworkSize(), 77);
 
   // A late report is stored when it comes, though the call has given up.
   Control(R"({"cmd":"cco","reports":true,"reportDelay":1200})");
   EXPECT_EQ(RDB_PLC_NetworkSize(&size, 600), 0);
-  ASSERT_TRUE(WaitUntil([] { return g_CCONotifyReport.networkSize.size == 8; }, seconds(5)));
-  EXPECT_EQ(g_CCONotifyReport.networkSize.done, 1);
+  ASSERT_TRUE(WaitUntil([] { return ttu::cco::Done(ttu::cco::kNetworkSize); }, seconds(5)));
+  EXPECT_EQ(StoredNetworkSize(), 8);
   EXPECT_EQ(size.value, -1);
   // With the report in time the call gets it.
   Control(R"({"cmd":"cco","reportDelay":100})");

@@ -69,6 +69,17 @@ TEST(UartRing, FullRingReadsAsEmpty) {
   free(ring.data);
 }
 
+TEST(UartRing, ARingAtAnOddAddress) {
+  alignas(8) unsigned char raw[sizeof(TUartBuffer) + 1];
+  auto *ring = reinterpret_cast<TUartBuffer *>(raw + 1);
+  InitUartBuffer(ring, 8);
+  const std::vector<uint8_t> bytes = Bytes(6, 7);
+  PushUartBuffer(ring, bytes.data(), 6);
+  EXPECT_EQ(GetUartBufferLeftCount(ring), 6);
+  EXPECT_EQ(PopAll(ring), bytes);
+  free(ring->data);
+}
+
 TEST(UartRing, RingsWithoutStorageDoNothing) {
   for (int size : {0, 65536}) {
     SCOPED_TRACE(size);
