@@ -242,5 +242,26 @@ TEST_F(UartCalls, VirtualPortsReadPushedData) {
   EXPECT_EQ(mqtttest::Str(ack.get(), "last"), "6816");
 }
 
+// Trans mode: the user and terminal ids lead the topics both ways; answers,
+// reports and pushed data still reach the calls, the store and the ports.
+TEST_F(UartCalls, TransModeCarriesBothFamilies) {
+  DBC_SetRunMode(1);
+  transPrefix = "USERID/TTUID/";
+  StartField();
+  peer->subscribe("USERID/TTUID/app1/#");
+  auto list = Zeroed<TPlcNodeList>();
+  ASSERT_EQ(RDB_PLC_NetTopoInfo(&list, 2000), 1) << sim.output();
+  EXPECT_EQ(list.count, 8);
+  EXPECT_FALSE(Sent("USERID/TTUID/app1/ccoRouter/JSON/get/request/netTopoInfo").empty());
+  TVcom *port = RDB_COM_MGNT_InitVirtualComPort("RS485-1");
+  ASSERT_NE(port, nullptr);
+  Control(R"({"cmd":"uart","port":"RS485-1","push":"0102","app":"app1","prefix":"USERID/TTUID"})");
+  uint8_t buf[8];
+  int count = 2;
+  EXPECT_EQ(RDB_COM_MGNT_ReadBytes(port, buf, &count, 2000), 1);
+  EXPECT_EQ(count, 2);
+  DBC_SetRunMode(0);
+}
+
 }  // namespace
 }  // namespace fieldtest
