@@ -651,8 +651,8 @@ TTU_API extern TVcom *g_vcom_array[TVCOM_MAX];
 TTU_API extern int g_vcom_count;
 
 /* Ring buffer. InitUartBuffer zeroes the record, sets size (cut to 16 bits)
- * and allocates size bytes (never freed; none for size 0, so 65536 gets
- * none); returns buf. Push stores count bytes at writeIndex, wrapping and
+ * and allocates size bytes with malloc (the caller's to free; none for size
+ * 0, so 65536 gets none); returns buf. Push stores count bytes at writeIndex, wrapping and
  * not looking at readIndex (nothing for a null record or one without
  * storage); the writer publishes writeIndex after the bytes, the reader's
  * count reads it before them. PopUartOneByte does not check for emptiness:
