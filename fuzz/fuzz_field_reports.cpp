@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/cco_store.h"
 #include "ttuapp/services.h"
 #include "wire/json.h"
 
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string push = "uartManager/app1/JSON/transparant/notification/" + name + "/data";
   VCOM_UserMqttArrivedUserCb(push.c_str(), json.get());
   TVcom *port = FindVcomMgnt("RS485-1");
+  // The library keeps every list report for the life of the process; the
+  // harness holds no pointer into them, so each input starts afresh.
+  ttu::cco::FreeAllReports();
   // Drain the ring as a reader would (ReadBytes itself sleeps in steps).
   for (uint16_t n = port ? GetUartBufferLeftCount(&port->rxBuffer) : 0; n > 0; --n)
     g_seen = g_seen + PopUartOneByte(&port->rxBuffer);

@@ -79,9 +79,13 @@ int32_t *DoneCell(Kind kind) {
 
 // Every element array ever stored stays reachable from here: callers keep the
 // pointers of earlier reports for the life of the process.
-void Keep(void *block) {
+std::vector<void *> &Kept() {
   static std::vector<void *> *kept = new std::vector<void *>;
-  if (block) kept->push_back(block);
+  return *kept;
+}
+
+void Keep(void *block) {
+  if (block) Kept().push_back(block);
 }
 
 template <class T>
@@ -300,6 +304,13 @@ constexpr ReportRow kReports[] = {
 std::mutex &StoreMutex() {
   static std::mutex *mu = new std::mutex;  // never destroyed: reports may arrive at exit
   return *mu;
+}
+
+void FreeAllReports() {
+  std::lock_guard<std::mutex> g(StoreMutex());
+  memset(&g_CCONotifyReport, 0, sizeof g_CCONotifyReport);
+  for (void *block : Kept()) free(block);
+  Kept().clear();
 }
 
 bool Done(Kind kind) { return __atomic_load_n(DoneCell(kind), __ATOMIC_ACQUIRE) != 0; }

@@ -30,4 +30,9 @@ std::mutex &StoreMutex();
 bool Done(Kind kind);
 void SetDone(Kind kind, bool done);
 
+// Zeroes the store and frees every element array it ever held. Only for a
+// process that holds no pointer into them (the fuzz target, between inputs):
+// the library itself never frees them.
+void FreeAllReports();
+
 }  // namespace ttu::cco
