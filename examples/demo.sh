@@ -39,7 +39,7 @@ run_example() {
 run_example demo_app demoApp
 run_example stores_demo storesDemo "$work/history"
 run_example meter_demo meterDemo
-echo
+run_example services_cco_demo ccoDemo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"
 exit $status

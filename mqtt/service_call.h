@@ -67,6 +67,7 @@ struct ServiceCall {
   const char *fixedToken = nullptr;  // a fixed token text instead of a generated one
   const char *source = nullptr;      // the topic's first level; null: this app's name
   int stampFormat = 0;               // GetTimestampString format of "timestamp" (Shape::Object)
+  const char *info = nullptr;        // Canonical info-type level; null: "request"
 };
 
 // What a builder fills: for Shape::Object the request object (holding token
@@ -88,7 +89,9 @@ using Filler = std::function<int(const cJSON *answer, wire::Verdict verdict)>;
 // The default filler's result: 1 unless the status said no.
 int AcceptUnlessRefused(const cJSON *answer, wire::Verdict verdict);
 
-// The request topic of a row ("" when a name is missing).
+// The request topic of a row ("" when a name is missing). The target names
+// the peer of a row without one; for a row with a peer it fills the "%s" of
+// the word (a port, say), and such a row needs one.
 std::string RequestTopic(const ServiceCall &call, const char *target = nullptr);
 
 // The status rule applied to an answer.

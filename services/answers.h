@@ -1,7 +1,7 @@
 // The answer halves of the field-service calls without a broker: each runs
-// one call's status rule and filler on an answer, into a record of the
-// call's own type (seeded from bytes where the record holds no pointer), and
-// releases what the filler allocated. For the fuzz targets and table tests.
+// one call's status rule and filler (or answer reader) on an answer, into a
+// record of the call's own type, and releases what it allocated. For the
+// fuzz targets and table tests.
 #pragma once
 
 #include <cjson/cJSON.h>
@@ -22,3 +22,13 @@ int BleAnswer(int call, const cJSON *answer, const uint8_t *seed, size_t seedSiz
 int AcquisitionAnswer(int call, const cJSON *answer, const uint8_t *seed, size_t seedSize);
 
 }  // namespace ttu::services
+
+// Every answer reader of the carrier-router and serial-port calls, over
+// zeroed records.
+namespace ttu::cco {
+void TakeAnswers(const cJSON *answer);
+}
+
+namespace ttu::uart {
+void TakeAnswers(const cJSON *answer);
+}

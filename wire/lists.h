@@ -117,15 +117,16 @@ void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count,
 }
 
 // The string elements of an array member into fixed-width fields (at most
-// cap, each cut to W characters); returns the number stored, or -1 when the
-// member is not an array (the caller then leaves its count alone).
+// cap, each cut to `limit` characters, W by default; W - 1 keeps every text
+// terminated); returns the number stored, or -1 when the member is not an
+// array (the caller then leaves its count alone).
 template <size_t W>
-int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name) {
+int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name, size_t limit = W) {
   const cJSON *array = Array(obj, name);
   if (!array) return -1;
   int n = 0;
   for (const cJSON *e = array->child; e && n < cap; e = e->next)
-    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, W);
+    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, limit);
   return n;
 }
 

@@ -29,6 +29,13 @@ TEST(ServiceCall, RequestTopicOfEachOrder) {
   EXPECT_EQ(RequestTopic(first), "app1/set/request/esdk/ipAddr");
   EXPECT_EQ(RequestTopic(targeted, "jcApp"), "app1/action/request/jcApp/DBG_ACTION");
   EXPECT_EQ(RequestTopic(targeted), "");  // no target: no topic
+  // A row with a peer takes the target into the "%s" of its word, and may
+  // name another info level.
+  const ServiceCall port{"uartManager", "transparant", "%s/data", TopicOrder::Canonical,
+                         Shape::Object, TokenKind::Number, StatusRule::TextOk, nullptr, nullptr,
+                         1, "notification"};
+  EXPECT_EQ(RequestTopic(port, "RS485-1"), "app1/uartManager/JSON/transparant/notification/RS485-1/data");
+  EXPECT_EQ(RequestTopic(port), "");
 }
 
 TEST(ServiceCall, AnswerIsJudgedThenFilled) {

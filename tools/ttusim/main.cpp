@@ -83,6 +83,8 @@ int main(int argc, char **argv) {
   modules.push_back(MakeDataCenter(ctx));
   modules.push_back(MakeOsSystem(ctx));
   modules.push_back(MakeEsdk(ctx));
+  modules.push_back(MakeCcoRouter(ctx));
+  modules.push_back(MakeUartManager(ctx));
   modules.push_back(MakePeers(ctx));
   modules.push_back(MakeWirelessDcm(ctx));
   modules.push_back(MakeBtManager(ctx));

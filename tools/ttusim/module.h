@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ struct Request {
   std::string_view op;       // get, set, action, ...
   std::string_view words;    // service words after "request/"
   const cJSON *root = nullptr;  // the parsed payload (an object)
+  // What a handler leaves to do once its answer has gone out (a report that
+  // follows the answer, data pushed after it). Run after the answer is
+  // published, after the delayed answer under a delay fault; not run when
+  // the handler sends no answer.
+  mutable std::vector<std::function<void()>> after;
 };
 
 // Fills the answer, which already holds "token" and "timestamp". Returns
@@ -80,6 +86,8 @@ class Module {
 std::unique_ptr<Module> MakeDataCenter(Context &ctx);
 std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: keep-alive probes, registration
 std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device information
+std::unique_ptr<Module> MakeCcoRouter(Context &ctx);  // ccoRouter: a simulated carrier network
+std::unique_ptr<Module> MakeUartManager(Context &ctx);  // uartManager: serial ports
 std::unique_ptr<Module> MakeResponder(Context &ctx);  // answers programmed over the control topic
 std::unique_ptr<Module> MakePeers(Context &ctx);      // other apps and meters, driven by commands
 std::unique_ptr<Module> MakeWirelessDcm(Context &ctx);  // wirelessDCM: modems, SIM, APNs, texts

@@ -192,7 +192,7 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       setStatus(answer.get(), fault->arg.empty() ? "FAIL" : fault->arg.c_str());
       break;
     case FaultMode::Delay:
-      sendLater(row, fault->ms, topic, answer.release());
+      sendLater(row, fault->ms, topic, answer.release(), std::move(req.after));
       return;
     case FaultMode::Stale: {
       Json stale(cJSON_Duplicate(answer.get(), 1));
@@ -200,13 +200,14 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       MakeStale(stale.get(), true);
       Printed p(stale.get());
       if (p.text()) ctx_.conn.publish(topic, p.text(), p.size());
-      sendLater(row, fault->ms, topic, answer.release());
+      sendLater(row, fault->ms, topic, answer.release(), std::move(req.after));
       return;
     }
     default:
       break;
   }
   send(row, topic, answer.get());
+  for (auto &then : req.after) then();
 }
 
 void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
@@ -221,16 +222,20 @@ void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
   }
 }
 
-void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer) {
+void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer,
+                              std::vector<std::function<void()>> after) {
   // The scheduler owns the answer tree until it is sent.
   std::shared_ptr<cJSON> owned(answer, JsonDeleter());
   std::string t(topic);
-  ctx_.sched.after(std::chrono::milliseconds(ms), [this, row, t = std::move(t), owned] {
-    char ts[32];
-    FormatTimestamp(ts);
-    cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp", cJSON_CreateString(ts));
-    send(row, t.c_str(), owned.get());
-  });
+  ctx_.sched.after(std::chrono::milliseconds(ms),
+                   [this, row, t = std::move(t), owned, after = std::move(after)] {
+                     char ts[32];
+                     FormatTimestamp(ts);
+                     cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp",
+                                                            cJSON_CreateString(ts));
+                     send(row, t.c_str(), owned.get());
+                     for (auto &then : after) then();
+                   });
 }
 
 void ServiceModule::stats(cJSON *services, Totals *totals) const {

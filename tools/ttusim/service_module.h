@@ -43,7 +43,8 @@ class ServiceModule : public Module {
   const Service *find(const Request &req) const;
   void serve(size_t row, const Request &req, const cJSON *token);
   void send(size_t row, const char *topic, cJSON *answer);
-  void sendLater(size_t row, int ms, const char *topic, cJSON *answer);
+  void sendLater(size_t row, int ms, const char *topic, cJSON *answer,
+                 std::vector<std::function<void()>> after);
 
   const char *app_;
   const Service *table_;
