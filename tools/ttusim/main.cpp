@@ -83,6 +83,8 @@ int main(int argc, char **argv) {
   modules.push_back(MakeDataCenter(ctx));
   modules.push_back(MakeOsSystem(ctx));
   modules.push_back(MakeEsdk(ctx));
+  modules.push_back(MakeCalibration(ctx));
+  modules.push_back(MakeLogServer(ctx));
   modules.push_back(MakePeers(ctx));
   std::vector<Module *> views;
   for (auto &m : modules) views.push_back(m.get());
