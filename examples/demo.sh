@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts a private broker and ttusim on a free loopback port, runs the
-# example app against them, and stops both.
+# example apps against them, and stops both.
 set -euo pipefail
 build=${1:-build}
 work=$(mktemp -d /tmp/ttudemo.XXXXXX)
@@ -30,6 +30,9 @@ echo
 
 status=0
 "$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
+echo
+echo "---- framework demo ----"
+"$build/examples/framework_demo" "tcp://127.0.0.1:$port" frameDemo || status=$?
 echo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"
