@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "mqtt/framework.h"
 #include "wire/envelope.h"
@@ -41,6 +42,20 @@ std::mutex &InitMutex() {
   return *mu;
 }
 
+// The heap blocks rings own (slot arrays, queued frames' data). The packed
+// records hold these pointers at unaligned places, where a leak checker does
+// not look for them; this set keeps them visibly reachable. RingMutex held.
+std::unordered_set<const void *> &Held() {
+  static auto *held = new std::unordered_set<const void *>;
+  return *held;
+}
+
+void Free(void *block) {
+  if (!block) return;
+  Held().erase(block);
+  free(block);
+}
+
 constexpr int kIdleTicks = 50;  // 500 ms without a frame
 constexpr const char *kFrameLogWords = "/set/request/logserver/framelog";
 
@@ -62,7 +77,7 @@ int Next(const TFrameQueue *q, int index) { return (index + 1) % q->slotCount; }
 
 void Drop(TFrameQueue *q, int index) {
   TFrameNode &slot = q->items[index];
-  free(slot.data);
+  Free(slot.data);
   slot.data = nullptr;
 }
 
@@ -77,6 +92,7 @@ bool Put(TFrameQueue *q, const TFrameNode *node) {
   const int w = q->writeIndex;
   Drop(q, w);  // holds no unread frame; only data the ring still owned
   memcpy(&q->items[w], node, sizeof *node);
+  if (node->data) Held().insert(node->data);
   const int next = Next(q, w);
   const bool overflow = next == q->oldestIndex;
   if (overflow) q->oldestIndex = static_cast<int16_t>(Next(q, next));
@@ -94,6 +110,7 @@ bool Get(TFrameQueue *q, TFrameNode *out) {
   if (!Ready(q) || !out || q->readIndex == q->writeIndex) return false;
   TFrameNode &slot = q->items[q->readIndex];
   memcpy(out, &slot, sizeof slot);
+  Held().erase(slot.data);
   slot.data = nullptr;  // the taker owns it now
   q->readIndex = static_cast<int16_t>(Next(q, q->readIndex));
   return true;
@@ -108,8 +125,8 @@ void ResetLocked(TFrameQueue *q) {
 // Frees what an old slot array still holds, and the array.
 void Release(TFrameQueue *q) {
   if (!q->items) return;
-  for (int i = 0; i < q->slotCount; ++i) free(q->items[i].data);
-  free(q->items);
+  for (int i = 0; i < q->slotCount; ++i) Free(q->items[i].data);
+  Free(q->items);
   q->items = nullptr;
 }
 
@@ -117,6 +134,7 @@ bool InitLocked(TFrameQueue *q, int slots) {
   if (!q || slots < TTU_FRAME_SLOTS_MIN || slots > TTU_FRAME_SLOTS_MAX) return false;
   auto *items = static_cast<TFrameNode *>(calloc(static_cast<size_t>(slots), sizeof(TFrameNode)));
   if (!items) return false;
+  Held().insert(items);
   const bool replaced = q->items != nullptr;
   Release(q);
   q->items = items;

@@ -2,7 +2,6 @@
 // calibration app: the bodies on the wire, status 200 against 0, lists that
 // shrink between answers, the identity and the terminal id, the address
 // table; and the answer halves on their own.
-#include <regex>
 #include <thread>
 
 #include "hdb/journal_id.h"
@@ -25,7 +24,7 @@ class Esdk : public MqttTest {
     ASSERT_TRUE(j) << m.payload;
     const std::string token = Str(j.get(), "token"), ts = Str(j.get(), "timestamp");
     EXPECT_FALSE(token.empty()) << m.payload;
-    EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+0800)")));
+    EXPECT_TRUE(Shaped(ts, "####-##-##T##:##:##.###+0800")) << ts;
     std::string expected = "{\"token\": \"" + token + "\",\"timestamp\": \"" + ts + "\"";
     if (!body.empty()) expected += ",\"body\": " + body;
     EXPECT_EQ(m.payload, expected + "}");
@@ -94,10 +93,10 @@ TEST_F(Esdk, AddressesAreKeptAndListed) {
 
   // The same address again, and one that is not there: refusals with their lines.
   std::string out = Captured([] { EXPECT_EQ(MQTT_AddDevIP("eth1", "10.0.0.1", 24), 0); });
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(statusCode=409 statusDesc=[^\n]*[^ ]\n)"))) << out;
+  EXPECT_TRUE(HasLine(out, "statusCode=409 statusDesc=*\n") && !HasLine(out, "statusCode=409 statusDesc=* \n")) << out;
   ASSERT_EQ(MQTT_DelDevIP("eth1", "10.0.0.1", 24), 1);
   out = Captured([] { EXPECT_EQ(MQTT_DelDevIP("eth1", "10.0.0.1", 24), 0); });
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(statusCode=409 statusDesc=.* \n)"))) << out;
+  EXPECT_TRUE(HasLine(out, "statusCode=409 statusDesc=* \n")) << out;
   // An empty list gives 0 and clears the table.
   EXPECT_EQ(MQTT_GetDevIP("eth1"), 0);
   EXPECT_EQ(IpListSnapshot().count, 0);
@@ -142,7 +141,7 @@ TEST_F(Esdk, ListQueriesNeedStatus200) {
     const std::string out = Captured([&] { EXPECT_EQ(MQTT_GetCellularNetworkInfo2(2000), c.result); });
     EXPECT_EQ(g_ESDK.networkCount, c.count);
     if (c.result == 0) {
-      EXPECT_TRUE(std::regex_search(out, std::regex(R"(statusCode=\d+ statusDesc=.* \n)"))) << out;
+      EXPECT_TRUE(HasLine(out, "statusCode=* statusDesc=* \n")) << out;
     }
   }
   EXPECT_STREQ(g_ESDK.networks[0].mno, "C");
@@ -198,7 +197,7 @@ TEST_F(Esdk, DeviceInfoGivesIdentityAndTerminalId) {
   EXPECT_STREQ(GetTTU_ESN(), "ESN0000000000001");
   EXPECT_EQ(ttu::hdb::JournalTerminalId(), "SIM0000000001");
   EXPECT_NE(before, "SIM0000000001");
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(GetDeviceInfo_DoResponseJob  0x[0-9a-f]+\.\.\.\n)"))) << out;
+  EXPECT_TRUE(HasLine(out, "GetDeviceInfo_DoResponseJob  0x*...\n")) << out;
   EXPECT_NE(out.find("serialNumber: SIM0000000001 \n"), std::string::npos) << out;
   EXPECT_NE(out.find("ESN: ESN0000000000001 \n"), std::string::npos) << out;
   // The token is a generated one, like the other queries'.

@@ -3,7 +3,6 @@
 // the wire, frame_ctrl notifications, and a stress run of many producers on
 // a small ring.
 #include <atomic>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -100,7 +99,8 @@ TEST(FrameRing, SlotCountsOutsideTheRangeAreRefused) {
     TFrameQueue q;
     memset(&q, 0, sizeof q);
     EXPECT_EQ(TFrameQueue_Init(&q, c.slots), c.result);
-    EXPECT_EQ(q.slotCount, c.result ? c.slots : 0);
+    const uint16_t slots = q.slotCount;
+    EXPECT_EQ(slots, c.result ? c.slots : 0);
     EXPECT_EQ(q.items != nullptr, c.result == 1);
     free(q.items);
   }
@@ -160,15 +160,18 @@ TEST(FrameRing, NodeCreation) {
   TFrameNode n;
   ASSERT_EQ(TFrameNode_Create(&n, std::string(40, 'p').c_str(), 0x1FF, 70000, big.data()), &n);
   EXPECT_EQ(n.type, 0xFF);
-  EXPECT_EQ(n.len, 70000 & 0xFFFF);  // the length is kept in 16 bits, and so is the copy
+  const uint16_t kept = n.len;
+  EXPECT_EQ(kept, 70000 & 0xFFFF);  // the length is kept in 16 bits, and so is the copy
   EXPECT_EQ(std::string(n.port, sizeof n.port), std::string(32, 'p'));
   const OslClock c = n.clock;
   EXPECT_EQ(c.year, now.year);
   EXPECT_EQ(c.month, now.month);
   free(n.data);
   ASSERT_EQ(TFrameNode_Create(&n, nullptr, 1, 5, nullptr), &n);
-  EXPECT_EQ(n.len, 0);
-  EXPECT_EQ(n.data, nullptr);
+  const uint16_t len = n.len;
+  const unsigned char *data = n.data;  // packed members are read by value
+  EXPECT_EQ(len, 0);
+  EXPECT_EQ(data, nullptr);
   EXPECT_EQ(n.port[0], 0);
   EXPECT_EQ(TFrameNode_Create(nullptr, "p", 1, 1, big.data()), nullptr);
 }
@@ -213,7 +216,8 @@ TEST_F(FrameMonitor, FramesReachTheLogServer) {
   EXPECT_EQ(FrameM_AddFrame(&n), 0);
   // A second start keeps the first ring and task.
   EXPECT_EQ(FrameM_Init("other", 4), 1);
-  EXPECT_EQ(g_FrameMonitor.slotCount, 16);
+  const uint16_t slots = g_FrameMonitor.slotCount;
+  EXPECT_EQ(slots, 16);
   EXPECT_STREQ(g_FrameMonitor.appName, "app1");
 
   FrameM_Enable(1);
@@ -298,7 +302,7 @@ TEST_F(FrameMonitor, FrameCtrlSwitchesMonitoring) {
   ASSERT_TRUE(peer->waitFor("app1/notify/event/*/frame_ctrl", &m, seconds(5)));
   Json j = Parse(m.payload);
   const std::string token = Str(j.get(), "token"), ts = Str(j.get(), "timestamp");
-  EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+0800)")));
+  EXPECT_TRUE(Shaped(ts, "####-##-##T##:##:##.###+0800")) << ts;
   EXPECT_EQ(m.payload, "{\"token\": \"" + token + "\",\"timestamp\": \"" + ts +
                            "\",\"body\": {\n\t\"appName\":\t\"ALL\",\n\t\"enable\":\t0\n}}");
   EXPECT_TRUE(WaitUntil([] { return Enabled() == 0; }, seconds(5)));

@@ -3,7 +3,6 @@
 // codes, lists beyond a record's capacity, time-outs; and the answer half on
 // its own for members of the wrong type.
 #include <cstdlib>
-#include <regex>
 
 #include "mqtt/oss_calls.h"
 #include "mqtt_fixture.h"
@@ -27,7 +26,7 @@ void ExpectRequest(const Message &m, const std::string &body) {
   const cJSON *token = cJSON_GetObjectItemCaseSensitive(j.get(), "token");
   ASSERT_TRUE(cJSON_IsNumber(token)) << m.payload;
   const std::string ts = Str(j.get(), "timestamp");
-  EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << ts;
+  EXPECT_TRUE(Shaped(ts, "####-##-##T##:##:##Z")) << ts;
   std::string expected = "{\"token\":" + std::to_string(token->valueint) + ",\"timestamp\":\"" + ts + "\"";
   if (!body.empty()) expected += ",\"body\":" + body;
   expected += "}";
@@ -334,7 +333,7 @@ TEST_F(Oss, RefusalsAbsentStatusAndTimeOuts) {
   EXPECT_EQ(MQTT_OSS_GetRoute(&routes, 200), 0);
   fflush(stdout);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(Title:app1/OS-system/JSON/request/getRoute token:\d+ TIMEOUT!!!\n)")))
+  EXPECT_TRUE(HasLine(out, "Title:app1/OS-system/JSON/request/getRoute token:* TIMEOUT!!!\n"))
       << out;
   EXPECT_EQ(memcmp(&routes, &before, sizeof routes), 0);
   // A null record sends nothing.
