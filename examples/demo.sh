@@ -40,6 +40,7 @@ run_example demo_app demoApp
 run_example stores_demo storesDemo "$work/history"
 run_example meter_demo meterDemo
 run_example services_cco_demo ccoDemo
+run_example framework_demo frameDemo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"
 exit $status

@@ -107,6 +107,7 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   ttu::CopyField(THIS_APP_ADDRESS, sizeof THIS_APP_ADDRESS, param->szIpAddr,
                  sizeof param->szIpAddr);
   StoreInt(g_nMqttDebugLevel, param->nDebugLevel);
+  memset(&g_ESDK, 0, sizeof g_ESDK);  // the device-service answers start empty
   // The registries and the job list start empty (static storage); entries
   // registered before this call are kept.
   g_task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);

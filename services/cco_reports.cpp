@@ -51,7 +51,7 @@ namespace ttu::cco {
 
 namespace {
 
-using wire::MemberField;
+using wire::Field;
 
 constexpr size_t kDoneOffsets[kKinds] = {
     offsetof(TCcoNotifyReport, netTopoInfo) + offsetof(TCcoNetTopoRpt, done),
@@ -95,40 +95,40 @@ T LoadCallback(T &cell) {
 
 // ---- Element tables -------------------------------------------------------
 
-constexpr MemberField kNetTopoFields[] = {
-    TTU_TEXT_MEMBER(TNetTopoNode, nodeAddr), TTU_INT_MEMBER(TNetTopoNode, tei),
-    TTU_INT_MEMBER(TNetTopoNode, proxyTei), TTU_INT_MEMBER(TNetTopoNode, nodeLevel),
-    TTU_INT_MEMBER(TNetTopoNode, nodeRole)};
-constexpr MemberField kChipFields[] = {
-    TTU_INT_MEMBER(TChipInfoNode, nodeSN), TTU_TEXT_MEMBER(TChipInfoNode, nodeAddr),
-    TTU_INT_MEMBER(TChipInfoNode, devType), TTU_TEXT_MEMBER(TChipInfoNode, chipID),
-    TTU_TEXT_MEMBER(TChipInfoNode, chipSoftVer)};
-constexpr MemberField kNodeLineFields[] = {
-    TTU_INT_MEMBER(TNodeLineNode, nodeSN), TTU_TEXT_MEMBER(TNodeLineNode, nodeAddr),
-    TTU_INT_MEMBER(TNodeLineNode, nodeLineInfo)};
-constexpr MemberField kSlaveModeFields[] = {
-    TTU_TEXT_MEMBER(TSlaveModeNode, nodeAddr),   TTU_INT_MEMBER(TSlaveModeNode, devType),
-    TTU_INT_MEMBER(TSlaveModeNode, upgFlag),     TTU_TEXT_MEMBER(TSlaveModeNode, vendorCode),
-    TTU_INT_MEMBER(TSlaveModeNode, modeIDLen),   TTU_INT_MEMBER(TSlaveModeNode, modeIDFormat),
-    TTU_TEXT_MEMBER(TSlaveModeNode, modeIDInfo)};
-constexpr MemberField kNodeVersionFields[] = {
-    TTU_TEXT_MEMBER(TNodeVersionNode, nodeAddr), TTU_TEXT_MEMBER(TNodeVersionNode, softVer),
-    TTU_TEXT_MEMBER(TNodeVersionNode, softDate), TTU_TEXT_MEMBER(TNodeVersionNode, factory),
-    TTU_TEXT_MEMBER(TNodeVersionNode, chipCode)};
-constexpr MemberField kHostModeFields[] = {
-    TTU_TEXT_MEMBER(TPlcHostModeIDInfo, vendorCode), TTU_TEXT_MEMBER(TPlcHostModeIDInfo, modeIDInfo),
-    TTU_INT_MEMBER(TPlcHostModeIDInfo, modeIDLen), TTU_INT_MEMBER(TPlcHostModeIDInfo, modeIDFormat)};
-constexpr MemberField kModeInfoFields[] = {
-    TTU_TEXT_MEMBER(TPlcModeInfoData, factory), TTU_TEXT_MEMBER(TPlcModeInfoData, moduleVendorCode),
-    TTU_TEXT_MEMBER(TPlcModeInfoData, softDate), TTU_TEXT_MEMBER(TPlcModeInfoData, softVer)};
-constexpr MemberField kSearchFields[] = {
-    TTU_TEXT_MEMBER(TSearchMeterRpt, acqAddr), TTU_TEXT_MEMBER(TSearchMeterRpt, macAddr),
-    TTU_INT_MEMBER(TSearchMeterRpt, proType), TTU_INT_MEMBER(TSearchMeterRpt, deviceType)};
-constexpr MemberField kOfflineFields[] = {
-    TTU_TEXT_MEMBER(TNodeOfflineRpt, nodeAddr), TTU_INT_MEMBER(TNodeOfflineRpt, status),
-    TTU_INT_MEMBER(TNodeOfflineRpt, offlineTime), TTU_INT_MEMBER(TNodeOfflineRpt, offlineReason)};
-constexpr MemberField kConcurrentFields[] = {TTU_INT_MEMBER(TConcurrentRpt, proType),
-                                             TTU_TEXT_MEMBER(TConcurrentRpt, acqAddr)};
+constexpr Field kNetTopoFields[] = {
+    TTU_TEXT(TNetTopoNode, nodeAddr), TTU_INT(TNetTopoNode, tei),
+    TTU_INT(TNetTopoNode, proxyTei), TTU_INT(TNetTopoNode, nodeLevel),
+    TTU_INT(TNetTopoNode, nodeRole)};
+constexpr Field kChipFields[] = {
+    TTU_INT(TChipInfoNode, nodeSN), TTU_TEXT(TChipInfoNode, nodeAddr),
+    TTU_INT(TChipInfoNode, devType), TTU_TEXT(TChipInfoNode, chipID),
+    TTU_TEXT(TChipInfoNode, chipSoftVer)};
+constexpr Field kNodeLineFields[] = {
+    TTU_INT(TNodeLineNode, nodeSN), TTU_TEXT(TNodeLineNode, nodeAddr),
+    TTU_INT(TNodeLineNode, nodeLineInfo)};
+constexpr Field kSlaveModeFields[] = {
+    TTU_TEXT(TSlaveModeNode, nodeAddr),   TTU_INT(TSlaveModeNode, devType),
+    TTU_INT(TSlaveModeNode, upgFlag),     TTU_TEXT(TSlaveModeNode, vendorCode),
+    TTU_INT(TSlaveModeNode, modeIDLen),   TTU_INT(TSlaveModeNode, modeIDFormat),
+    TTU_TEXT(TSlaveModeNode, modeIDInfo)};
+constexpr Field kNodeVersionFields[] = {
+    TTU_TEXT(TNodeVersionNode, nodeAddr), TTU_TEXT(TNodeVersionNode, softVer),
+    TTU_TEXT(TNodeVersionNode, softDate), TTU_TEXT(TNodeVersionNode, factory),
+    TTU_TEXT(TNodeVersionNode, chipCode)};
+constexpr Field kHostModeFields[] = {
+    TTU_TEXT(TPlcHostModeIDInfo, vendorCode), TTU_TEXT(TPlcHostModeIDInfo, modeIDInfo),
+    TTU_INT(TPlcHostModeIDInfo, modeIDLen), TTU_INT(TPlcHostModeIDInfo, modeIDFormat)};
+constexpr Field kModeInfoFields[] = {
+    TTU_TEXT(TPlcModeInfoData, factory), TTU_TEXT(TPlcModeInfoData, moduleVendorCode),
+    TTU_TEXT(TPlcModeInfoData, softDate), TTU_TEXT(TPlcModeInfoData, softVer)};
+constexpr Field kSearchFields[] = {
+    TTU_TEXT(TSearchMeterRpt, acqAddr), TTU_TEXT(TSearchMeterRpt, macAddr),
+    TTU_INT(TSearchMeterRpt, proType), TTU_INT(TSearchMeterRpt, deviceType)};
+constexpr Field kOfflineFields[] = {
+    TTU_TEXT(TNodeOfflineRpt, nodeAddr), TTU_INT(TNodeOfflineRpt, status),
+    TTU_INT(TNodeOfflineRpt, offlineTime), TTU_INT(TNodeOfflineRpt, offlineReason)};
+constexpr Field kConcurrentFields[] = {TTU_INT(TConcurrentRpt, proType),
+                                             TTU_TEXT(TConcurrentRpt, acqAddr)};
 
 // ---- Report handlers ------------------------------------------------------
 
@@ -136,9 +136,9 @@ constexpr MemberField kConcurrentFields[] = {TTU_INT_MEMBER(TConcurrentRpt, proT
 // element zero-filled and then filled from its members; false when memory
 // ran out (the store keeps the previous report).
 template <class Node, size_t N>
-bool NewList(const cJSON *list, const MemberField (&fields)[N], Node ***nodes, int32_t *count) {
+bool NewList(const cJSON *list, const Field (&fields)[N], Node ***nodes, int32_t *count) {
   wire::Allocated<Node> items = wire::FillAllocated<Node>(
-      list, [&](Node *node, const cJSON *e) { wire::FillMembers(node, e, fields); });
+      list, [&](Node *node, const cJSON *e) { wire::ReadFields(e, node, fields); });
   if (!items.ok) return false;
   Node **array = nullptr;
   if (items.count > 0) {
@@ -157,7 +157,7 @@ bool NewList(const cJSON *list, const MemberField (&fields)[N], Node ***nodes, i
 // Stores a list report of one kind: Assign(nodes, count) writes the store's
 // fields under the lock.
 template <class Node, size_t N, class Assign>
-void StoreList(Kind kind, const cJSON *json, const MemberField (&fields)[N], Assign assign) {
+void StoreList(Kind kind, const cJSON *json, const Field (&fields)[N], Assign assign) {
   const cJSON *body = wire::Array(json, "body");
   if (!body) return;
   Node **nodes = nullptr;
@@ -209,7 +209,7 @@ void OnChipInfo(const cJSON *json) {
   TCcoChipInfoRpt &r = g_CCONotifyReport.chipInformation;
   memset(r.nodes, 0, sizeof r.nodes);
   r.count = wire::FillFixed(r.nodes, TPLC_CHIP_NODES, body, [](TChipInfoNode *node, const cJSON *e) {
-    wire::FillMembers(node, e, kChipFields);
+    wire::ReadFields(e, node, kChipFields);
   });
   SetDone(kChipInfo, true);
 }
@@ -237,7 +237,7 @@ void OnNetworkSize(const cJSON *json) {
 
 void OnHostModeID(const cJSON *json) {
   std::lock_guard<std::mutex> g(StoreMutex());
-  wire::FillMembers(&g_CCONotifyReport.hostModeID.info, json, kHostModeFields);
+  wire::ReadFields(json, &g_CCONotifyReport.hostModeID.info, kHostModeFields);
   SetDone(kHostModeID, true);
 }
 
@@ -245,7 +245,7 @@ void OnModeInfo(const cJSON *json) {
   const cJSON *body = wire::Object(json, "body");
   if (!body) return;
   std::lock_guard<std::mutex> g(StoreMutex());
-  wire::FillMembers(&g_CCONotifyReport.modeInfo.info, body, kModeInfoFields);
+  wire::ReadFields(body, &g_CCONotifyReport.modeInfo.info, kModeInfoFields);
   SetDone(kModeInfo, true);
 }
 
@@ -253,7 +253,7 @@ void OnSearchMeter(const cJSON *json) {
   wire::EachObject(wire::Array(json, "body"), INT32_MAX, [](int, const cJSON *e) {
     TSearchMeterRpt report;
     memset(&report, 0, sizeof report);
-    wire::FillMembers(&report, e, kSearchFields);
+    wire::ReadFields(e, &report, kSearchFields);
     if (TPlcSearchMeterCb cb = LoadCallback(g_cb_onSearchMeter)) cb(&report);
   });
 }
@@ -262,7 +262,7 @@ void OnNodeOffline(const cJSON *json) {
   wire::EachObject(wire::Array(json, "body"), INT32_MAX, [](int, const cJSON *e) {
     TNodeOfflineRpt report;
     memset(&report, 0, sizeof report);
-    wire::FillMembers(&report, e, kOfflineFields);
+    wire::ReadFields(e, &report, kOfflineFields);
     if (TPlcNodeOfflineCb cb = LoadCallback(g_cb_nodeOffline)) cb(&report);
   });
 }
@@ -272,7 +272,7 @@ void OnNodeOffline(const cJSON *json) {
 void OnReportConcurrent(const cJSON *json) {
   TConcurrentRpt report;
   memset(&report, 0, sizeof report);
-  wire::FillMembers(&report, json, kConcurrentFields);
+  wire::ReadFields(json, &report, kConcurrentFields);
   const wire::Decoded d = wire::DecodeBase64(wire::Text(json, "data"), report.data,
                                              sizeof report.data);
   report.dataLen = static_cast<int32_t>(d.stored);

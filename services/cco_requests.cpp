@@ -227,10 +227,10 @@ Filler NumberInto(Record *rec, const char *member, Store store) {
 
 // The members present, after the check.
 template <class Record, size_t N>
-Filler Members(Record *rec, const ttu::wire::MemberField (&fields)[N]) {
+Filler Members(Record *rec, const ttu::wire::Field (&fields)[N]) {
   return [rec, &fields](const cJSON *answer, Verdict v) {
     if (Refused(answer, v, rec->reason)) return 0;
-    wire::FillMembers(rec, answer, fields);
+    wire::ReadFields(answer, rec, fields);
     return 1;
   };
 }
@@ -309,34 +309,34 @@ ttu::mqtt::Builder Broadcast(Record *rec) {
 
 bool ValidLength(int32_t len, int32_t cap) { return len >= 0 && len <= cap; }
 
-constexpr ttu::wire::MemberField kMeteringFields[] = {
-    TTU_TEXT_MEMBER(TPlcMeteringState, lastReceived),
-    TTU_INT_MEMBER(TPlcMeteringState, ctrlstat),
-    TTU_INT_MEMBER(TPlcMeteringState, searchstat),
-    TTU_INT_MEMBER(TPlcMeteringState, autoReading),
-    TTU_INT_MEMBER(TPlcMeteringState, initDataCount),
-    TTU_INT_MEMBER(TPlcMeteringState, initParamCount),
-    TTU_INT_MEMBER(TPlcMeteringState, resetModuleCount),
-    TTU_INT_MEMBER(TPlcMeteringState, resetRouterCount),
+constexpr ttu::wire::Field kMeteringFields[] = {
+    TTU_TEXT(TPlcMeteringState, lastReceived),
+    TTU_INT(TPlcMeteringState, ctrlstat),
+    TTU_INT(TPlcMeteringState, searchstat),
+    TTU_INT(TPlcMeteringState, autoReading),
+    TTU_INT(TPlcMeteringState, initDataCount),
+    TTU_INT(TPlcMeteringState, initParamCount),
+    TTU_INT(TPlcMeteringState, resetModuleCount),
+    TTU_INT(TPlcMeteringState, resetRouterCount),
 };
 
-constexpr ttu::wire::MemberField kModuleFields[] = {
-    TTU_TEXT_MEMBER(TPlcModuleInfo, communicationMode),
-    TTU_TEXT_MEMBER(TPlcModuleInfo, moduleaddr),
-    TTU_TEXT_MEMBER(TPlcModuleInfo, moduleVerInfo),
-    TTU_INT_MEMBER(TPlcModuleInfo, slaveMonitorOvertime),
-    TTU_INT_MEMBER(TPlcModuleInfo, BroadcastMaxOvertime),
-    TTU_INT_MEMBER(TPlcModuleInfo, packageMaxLen),
-    TTU_INT_MEMBER(TPlcModuleInfo, upgradeMaxPackLen),
-    TTU_INT_MEMBER(TPlcModuleInfo, upgradeActionWaitTime),
-    TTU_INT_MEMBER(TPlcModuleInfo, BroadcastDelaySuccess),
-    TTU_INT_MEMBER(TPlcModuleInfo, supportMaxSlaveNum),
-    TTU_INT_MEMBER(TPlcModuleInfo, supportSlaveNum),
+constexpr ttu::wire::Field kModuleFields[] = {
+    TTU_TEXT(TPlcModuleInfo, communicationMode),
+    TTU_TEXT(TPlcModuleInfo, moduleaddr),
+    TTU_TEXT(TPlcModuleInfo, moduleVerInfo),
+    TTU_INT(TPlcModuleInfo, slaveMonitorOvertime),
+    TTU_INT(TPlcModuleInfo, BroadcastMaxOvertime),
+    TTU_INT(TPlcModuleInfo, packageMaxLen),
+    TTU_INT(TPlcModuleInfo, upgradeMaxPackLen),
+    TTU_INT(TPlcModuleInfo, upgradeActionWaitTime),
+    TTU_INT(TPlcModuleInfo, BroadcastDelaySuccess),
+    TTU_INT(TPlcModuleInfo, supportMaxSlaveNum),
+    TTU_INT(TPlcModuleInfo, supportSlaveNum),
 };
 
 // A call whose answer members fill the record when present.
 template <class Record, size_t N>
-int FillCall(Call call, Record *rec, int timeoutMs, const ttu::wire::MemberField (&fields)[N]) {
+int FillCall(Call call, Record *rec, int timeoutMs, const ttu::wire::Field (&fields)[N]) {
   if (!rec) return 0;
   return RunServiceCall(kRows[call], timeoutMs, Prio(rec->prio), Members(rec, fields));
 }

@@ -595,6 +595,11 @@ TTU_API int32_t MQTT_AXDR_DBC_SRD(uint8_t kind, uint16_t cls, uint16_t op, uint8
 
 /* ---- 104 SOE and operation journals ------------------------------------ */
 
+/* The terminal id written in the journal text files (at most 63
+ * characters kept; the files show at most 31). Result: the stored id, or
+ * null (nothing stored) for a null id. The device-information query hands
+ * the terminal's serial number over here. */
+TTU_API const char *DBC_SetTTUId(const char *id);
 
 
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -51,6 +52,39 @@ inline bool WaitUntil(const std::function<bool()> &cond, milliseconds timeout) {
     std::this_thread::sleep_for(milliseconds(2));
   }
   return cond();
+}
+
+// Whole-text match against a shape: '#' a digit, '%' a hexadecimal digit,
+// '*' any run of characters other than a newline, anything else itself.
+inline bool Shaped(const char *text, const char *shape) {
+  for (;; ++text, ++shape) {
+    if (*shape == '*') {
+      for (const char *t = text;; ++t) {
+        if (Shaped(t, shape + 1)) return true;
+        if (*t == '\0' || *t == '\n') return false;
+      }
+    }
+    if (*shape == '\0') return *text == '\0';
+    const unsigned char c = static_cast<unsigned char>(*text);
+    const bool ok = *shape == '#'   ? isdigit(c) != 0
+                    : *shape == '%' ? isxdigit(c) != 0
+                                    : c == static_cast<unsigned char>(*shape);
+    if (!ok || c == '\0') return false;
+  }
+}
+inline bool Shaped(const std::string &text, const std::string &shape) {
+  return Shaped(text.c_str(), shape.c_str());
+}
+
+// True when some line of out (with its newline) has the shape.
+inline bool HasLine(const std::string &out, const std::string &shape) {
+  for (size_t at = 0; at < out.size();) {
+    const size_t nl = out.find('\n', at);
+    const size_t end = nl == std::string::npos ? out.size() : nl + 1;
+    if (Shaped(out.substr(at, end - at), shape)) return true;
+    at = end;
+  }
+  return false;
 }
 
 inline long long MsSince(steady_clock::time_point t0) {

@@ -85,6 +85,8 @@ int main(int argc, char **argv) {
   modules.push_back(MakeEsdk(ctx));
   modules.push_back(MakeCcoRouter(ctx));
   modules.push_back(MakeUartManager(ctx));
+  modules.push_back(MakeCalibration(ctx));
+  modules.push_back(MakeLogServer(ctx));
   modules.push_back(MakePeers(ctx));
   modules.push_back(MakeWirelessDcm(ctx));
   modules.push_back(MakeBtManager(ctx));

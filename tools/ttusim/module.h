@@ -84,8 +84,10 @@ class Module {
 };
 
 std::unique_ptr<Module> MakeDataCenter(Context &ctx);
-std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: keep-alive probes, registration
-std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device information
+std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: commands, keep-alive probes
+std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device data, interface addresses
+std::unique_ptr<Module> MakeCalibration(Context &ctx);  // a calibration app: adjust, coefficients
+std::unique_ptr<Module> MakeLogServer(Context &ctx);  // logserver: records monitored frames
 std::unique_ptr<Module> MakeCcoRouter(Context &ctx);  // ccoRouter: a simulated carrier network
 std::unique_ptr<Module> MakeUartManager(Context &ctx);  // uartManager: serial ports
 std::unique_ptr<Module> MakeResponder(Context &ctx);  // answers programmed over the control topic
