@@ -2,8 +2,8 @@
 // with an exclusive lock (one app per file), synchronous=NORMAL: a commit is
 // in the file before the add returns, so it survives the app being killed;
 // the WAL is synced at checkpoints, so a power loss can take back the newest
-// commits. Rows are removed as records are answered; once a backlog has
-// drained the freed pages are given back and the WAL is truncated.
+// commits. Each slot is one row, written over in place (a record, and later
+// its sent mark, each cost one page write): slot = kind * 256 + index.
 #include "hdb/soe_journal.h"
 
 #include <sqlite3.h>
@@ -26,11 +26,17 @@ namespace {
 constexpr int kApplicationId = 0x534F454A;  // marks the file as an SOE journal
 constexpr int kFormat = 1;                  // user_version of this layout
 constexpr const char *kCreate =
-    "CREATE TABLE soe(seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, record BLOB NOT NULL)";
-// Compaction is considered once this many rows went since the last one and
-// the journal is empty; it runs when at least kFreePages pages are free.
-constexpr int kCompactAfter = 32;
-constexpr int kFreePages = 16;
+    "CREATE TABLE soe(slot INTEGER PRIMARY KEY, seq INTEGER NOT NULL, pending INTEGER NOT NULL, "
+    "record BLOB NOT NULL)";
+constexpr int kSlotsPerKind = 256;
+constexpr int kIdSlots = 2 * kSlotsPerKind;  // id = seq * kIdSlots + slot
+
+// Slots per kind: as many records as its queue keeps.
+int Capacity(int kind) { return kind == SOE_KIND_DI_EVT ? SOE_DI_EVT_SLOTS - 1 : SOE_ACTION_SLOTS - 1; }
+static_assert(SOE_ACTION_SLOTS - 1 <= kSlotsPerKind && SOE_DI_EVT_SLOTS - 1 <= kSlotsPerKind,
+              "a kind's slots fit its range");
+
+int64_t IdOf(int64_t seq, int slot) { return seq * kIdSlots + slot; }
 
 const char *KindName(int kind) { return kind == SOE_KIND_ACTION ? "ACTION" : "DI_EVT"; }
 
@@ -73,6 +79,7 @@ struct Query {
   // SQLITE_ROW, SQLITE_DONE or the error (of the step or the prepare).
   int Step() { return stmt ? (rc = sqlite3_step(stmt)) : rc; }
   int Int(int col) const { return sqlite3_column_int(stmt, col); }
+  int64_t Int64(int col) const { return sqlite3_column_int64(stmt, col); }
   std::string Text(int col) const {
     const unsigned char *t = sqlite3_column_text(stmt, col);
     return t ? reinterpret_cast<const char *>(t) : "";
@@ -86,14 +93,32 @@ bool FileFault(int rc) {
   return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
 }
 
-// Validates a journal row and copies its record into *soe.
-bool ReadRow(const Query &q, TSoe *soe) {
-  const int kind = q.Int(1);
-  const void *blob = sqlite3_column_blob(q.stmt, 2);
-  const int bytes = sqlite3_column_bytes(q.stmt, 2);
-  if (sqlite3_column_int64(q.stmt, 0) <= 0 || kind < 0 || kind > 255 ||
-      !Journalled(static_cast<uint8_t>(kind)) || !blob ||
-      static_cast<size_t>(bytes) != SoeRecordSize(static_cast<uint8_t>(kind)) ||
+// A slot's row as found in the file.
+struct Row {
+  int kind = 0, index = 0;
+  int64_t seq = 0;
+  bool pending = false;
+};
+
+// Validates the row (slot, seq, pending, record) at the statement's columns
+// and copies its record into *soe.
+bool ReadRow(sqlite3_stmt *q, Row *row, TSoe *soe) {
+  if (sqlite3_column_type(q, 0) != SQLITE_INTEGER || sqlite3_column_type(q, 1) != SQLITE_INTEGER ||
+      sqlite3_column_type(q, 2) != SQLITE_INTEGER || sqlite3_column_type(q, 3) != SQLITE_BLOB)
+    return false;
+  const int64_t slot = sqlite3_column_int64(q, 0);
+  const int64_t pending = sqlite3_column_int64(q, 2);
+  if (slot < 0 || slot >= kIdSlots || (pending != 0 && pending != 1)) return false;
+  row->kind = static_cast<int>(slot / kSlotsPerKind);
+  row->index = static_cast<int>(slot % kSlotsPerKind);
+  row->seq = sqlite3_column_int64(q, 1);
+  row->pending = pending == 1;
+  const void *blob = sqlite3_column_blob(q, 3);
+  const int bytes = sqlite3_column_bytes(q, 3);
+  const uint8_t kind = static_cast<uint8_t>(row->kind);
+  if (!Journalled(kind) || row->index >= Capacity(kind) || row->seq <= 0 ||
+      row->seq > INT64_MAX / kIdSlots - 1 || !blob ||
+      static_cast<size_t>(bytes) != SoeRecordSize(kind) ||
       *static_cast<const uint8_t *>(blob) != kind)
     return false;
   memset(soe, 0, sizeof *soe);
@@ -105,8 +130,11 @@ bool ReadRow(const Query &q, TSoe *soe) {
 
 SoeJournal::~SoeJournal() { Close(); }
 
-bool SoeJournal::ExecL(const char *sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool SoeJournal::ExecL(sqlite3_stmt *stmt) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
 void SoeJournal::ReportL(const char *what) {
@@ -117,14 +145,18 @@ void SoeJournal::ReportL(const char *what) {
 
 void SoeJournal::CloseL() {
   open_.store(false, std::memory_order_release);
-  for (sqlite3_stmt **s : {&insert_, &remove_, &select_}) {
+  for (sqlite3_stmt **s : {&write_, &mark_, &select_, &begin_, &commit_, &rollback_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+  for (int k = 0; k < 2; ++k) {
+    next_[k] = 0;
+    unsent_[k].assign(static_cast<size_t>(Capacity(k)), 0);
+  }
+  nextSeq_ = 1;
   pending_ = 0;
-  removedSinceCompact_ = 0;
   failing_ = false;
 }
 
@@ -133,6 +165,7 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
     *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return FileFault(rc) ? Outcome::Broken : Outcome::Failed;
   };
+  auto exec = [&](const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); };
   int rc = sqlite3_open_v2(path.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
@@ -140,7 +173,7 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // Exclusive before WAL: no shared-memory index, and no second app on the file.
-  if (!ExecL("PRAGMA locking_mode=EXCLUSIVE")) return fail(sqlite3_errcode(db_));
+  if ((rc = exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return fail(rc);
   int appId = 0, format = 0;
   std::vector<std::string> schema;
   {
@@ -155,13 +188,12 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
     if (s.rc != SQLITE_DONE) return fail(s.rc);
   }
   if (appId == 0 && format == 0 && schema.empty()) {
-    // A new (or empty) file. Incremental auto-vacuum must precede the table.
-    char sql[256];
+    // A new (or empty) file.
+    char sql[320];
     snprintf(sql, sizeof sql,
-             "PRAGMA auto_vacuum=INCREMENTAL; BEGIN; %s; PRAGMA application_id=%d; "
-             "PRAGMA user_version=%d; COMMIT",
-             kCreate, kApplicationId, kFormat);
-    if (!ExecL(sql)) return fail(sqlite3_errcode(db_));
+             "BEGIN; %s; PRAGMA application_id=%d; PRAGMA user_version=%d; COMMIT", kCreate,
+             kApplicationId, kFormat);
+    if ((rc = exec(sql)) != SQLITE_OK) return fail(rc);
   } else if (appId != kApplicationId || format != kFormat || schema.size() != 1 ||
              schema[0] != std::string("table soe ") + kCreate) {
     *why = "not an SOE journal";
@@ -186,15 +218,20 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
       return Outcome::Failed;
     }
   }
-  if (!ExecL("PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576"))
-    return fail(sqlite3_errcode(db_));
+  if ((rc = exec("PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576")) != SQLITE_OK)
+    return fail(rc);
   const struct {
     sqlite3_stmt **stmt;
     const char *sql;
   } statements[] = {
-      {&insert_, "INSERT INTO soe(kind, record) VALUES(?1, ?2)"},
-      {&remove_, "DELETE FROM soe WHERE seq = ?1"},
-      {&select_, "SELECT kind, record FROM soe WHERE seq = ?1"},
+      {&write_,
+       "INSERT INTO soe(slot, seq, pending, record) VALUES(?1, ?2, 1, ?3) ON CONFLICT(slot) DO "
+       "UPDATE SET seq = excluded.seq, pending = 1, record = excluded.record"},
+      {&mark_, "UPDATE soe SET pending = 0 WHERE slot = ?1 AND seq = ?2"},
+      {&select_, "SELECT record FROM soe WHERE slot = ?1"},
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
   };
   for (const auto &s : statements) {
     rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -203,44 +240,52 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
   return Outcome::Ok;
 }
 
+// Checks every slot and takes up where the file left off: the slot after the
+// newest record of each kind, the next order number, the unsent records.
 SoeJournal::Outcome SoeJournal::CheckRowsL(std::string *why) {
-  Query q(db_, "SELECT seq, kind, record FROM soe ORDER BY seq");
+  Query q(db_, "SELECT slot, seq, pending, record FROM soe");
   auto soe = std::make_unique<TSoe>();
-  int rows = 0;
+  int64_t newest[2] = {0, 0};
   while (q.Step() == SQLITE_ROW) {
-    if (!ReadRow(q, soe.get())) {
-      *why = "malformed record " + std::to_string(sqlite3_column_int64(q.stmt, 0));
+    Row row;
+    if (!ReadRow(q.stmt, &row, soe.get())) {
+      *why = "malformed record in slot " + std::to_string(q.Int64(0));
       return Outcome::Broken;
     }
-    ++rows;
+    if (row.seq > newest[row.kind]) {
+      newest[row.kind] = row.seq;
+      next_[row.kind] = (row.index + 1) % Capacity(row.kind);
+    }
+    nextSeq_ = std::max(nextSeq_, row.seq + 1);
+    if (row.pending) {
+      unsent_[row.kind][static_cast<size_t>(row.index)] = row.seq;
+      ++pending_;
+    }
   }
   if (q.rc != SQLITE_DONE) {
     *why = sqlite3_errmsg(db_);
     return FileFault(q.rc) ? Outcome::Broken : Outcome::Failed;
   }
-  pending_ = rows;
   return Outcome::Ok;
 }
 
-bool SoeJournal::RestoreL(const Restore &restore) {
+void SoeJournal::RestoreL(const Restore &restore) {
   std::vector<int64_t> dropped;
   int restored = 0;
   {
-    Query q(db_, "SELECT seq, kind, record FROM soe ORDER BY seq");
+    Query q(db_, "SELECT slot, seq, pending, record FROM soe WHERE pending = 1 ORDER BY seq");
     auto soe = std::make_unique<TSoe>();
     while (q.Step() == SQLITE_ROW) {
-      if (!ReadRow(q, soe.get())) continue;  // checked before; the file is ours
+      Row row;
+      if (!ReadRow(q.stmt, &row, soe.get())) continue;  // checked at open
       ++restored;
-      const int64_t d = restore(*soe, sqlite3_column_int64(q.stmt, 0));
+      const int64_t d = restore(*soe, IdOf(row.seq, static_cast<int>(q.Int64(0))));
       if (d > 0) dropped.push_back(d);
     }
     if (q.rc != SQLITE_DONE) ReportL("cannot read the unsent records");
   }
-  ExecL("BEGIN");
-  for (int64_t id : dropped) DropL(id);
-  ExecL("COMMIT");
+  for (int64_t id : dropped) MarkL(id, true);
   printf("SOE journal %s opened: %d unsent records restored\n", path_.c_str(), restored);
-  return true;
 }
 
 bool SoeJournal::Open(const std::string &path, const Restore &restore) {
@@ -266,7 +311,8 @@ bool SoeJournal::Open(const std::string &path, const Restore &restore) {
     return false;
   }
   open_.store(true, std::memory_order_release);
-  return RestoreL(restore);
+  RestoreL(restore);
+  return true;
 }
 
 void SoeJournal::Close() {
@@ -276,83 +322,100 @@ void SoeJournal::Close() {
 
 void SoeJournal::Add(const TSoe &soe, const std::function<int64_t(int64_t id)> &put) {
   std::lock_guard<std::mutex> g(mu_);
-  int64_t id = 0;
-  const size_t bytes = SoeRecordSize(soe.kind);
-  if (db_ && Journalled(soe.kind)) {
-    sqlite3_bind_int(insert_, 1, soe.kind);
-    sqlite3_bind_blob(insert_, 2, &soe, static_cast<int>(bytes), SQLITE_STATIC);
-    const int rc = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    if (rc == SQLITE_DONE) {
-      id = sqlite3_last_insert_rowid(db_);
-      ++pending_;
-      if (failing_) printf("SOE journal %s: writing again\n", path_.c_str());
-      failing_ = false;
-    } else {
-      ReportL("cannot write a record, it is kept in memory only");
-    }
+  if (!db_ || !Journalled(soe.kind)) {
+    const int64_t dropped = put(0);
+    if (dropped > 0) MarkL(dropped, true);
+    return;
   }
-  const int64_t dropped = put(id);
-  if (dropped < 0) {
-    if (id > 0) RemoveL(id);
-  } else if (dropped > 0) {
-    DropL(dropped);
+  const int kind = soe.kind;
+  const int index = next_[kind];
+  const int slot = kind * kSlotsPerKind + index;
+  const int64_t seq = nextSeq_++;  // never reused, even when the write fails
+  int64_t &holder = unsent_[kind][static_cast<size_t>(index)];
+  // The slot may still hold the oldest unsent record: it is dropped, as the
+  // queue drops it for this one.
+  std::string dropLine;
+  bool written = ExecL(begin_);
+  if (written && holder != 0) dropLine = DropLineL(slot);
+  if (written) {
+    sqlite3_bind_int(write_, 1, slot);
+    sqlite3_bind_int64(write_, 2, seq);
+    sqlite3_bind_blob(write_, 3, &soe, static_cast<int>(SoeRecordSize(soe.kind)), SQLITE_STATIC);
+    written = ExecL(write_);
   }
+  if (!written) {
+    ReportL("cannot write a record, it is kept in memory only");
+    if (!sqlite3_get_autocommit(db_)) ExecL(rollback_);
+    const int64_t dropped = put(0);
+    if (dropped > 0) MarkL(dropped, true);
+    return;
+  }
+  const int64_t dropped = put(IdOf(seq, slot));
+  if (dropped < 0) {  // the queue refused it: the slot keeps what it held
+    ExecL(rollback_);
+    return;
+  }
+  if (!ExecL(commit_)) {
+    ReportL("cannot write a record, it is kept in memory only");
+    if (!sqlite3_get_autocommit(db_)) ExecL(rollback_);
+    return;
+  }
+  if (failing_) printf("SOE journal %s: writing again\n", path_.c_str());
+  failing_ = false;
+  if (holder != 0) {
+    fputs(dropLine.c_str(), stdout);
+    --pending_;
+  }
+  holder = seq;
+  ++pending_;
+  next_[kind] = (index + 1) % Capacity(kind);
+  if (dropped > 0) MarkL(dropped, true);  // already written over when in step
 }
 
-bool SoeJournal::RemoveL(int64_t id) {
+bool SoeJournal::MarkL(int64_t id, bool dropped) {
   if (!db_ || id <= 0) return false;
-  sqlite3_bind_int64(remove_, 1, id);
-  const int rc = sqlite3_step(remove_);
-  sqlite3_reset(remove_);
-  if (rc != SQLITE_DONE) {
-    ReportL("cannot remove a record");
+  const int slot = static_cast<int>(id % kIdSlots);
+  const int64_t seq = id / kIdSlots;
+  const int kind = slot / kSlotsPerKind, index = slot % kSlotsPerKind;
+  if (!Journalled(static_cast<uint8_t>(kind)) || index >= Capacity(kind)) return false;
+  int64_t &holder = unsent_[kind][static_cast<size_t>(index)];
+  if (holder != seq) return false;  // sent, dropped or written over already
+  const std::string dropLine = dropped ? DropLineL(slot) : "";
+  sqlite3_bind_int(mark_, 1, slot);
+  sqlite3_bind_int64(mark_, 2, seq);
+  if (!ExecL(mark_)) {
+    ReportL("cannot mark a record sent");
     return false;
   }
-  if (sqlite3_changes(db_) != 1) return false;
+  fputs(dropLine.c_str(), stdout);
+  holder = 0;
   --pending_;
-  if (++removedSinceCompact_ >= kCompactAfter && pending_ == 0) CompactL();
   return true;
 }
 
-void SoeJournal::DropL(int64_t id) {
-  if (!db_ || id <= 0) return;
-  sqlite3_bind_int64(select_, 1, id);
+// The console line for dropping the unsent record in slot.
+std::string SoeJournal::DropLineL(int slot) {
+  TSoe old;
+  memset(&old, 0, sizeof old);
+  sqlite3_bind_int(select_, 1, slot);
   if (sqlite3_step(select_) == SQLITE_ROW) {
-    const int kind = sqlite3_column_int(select_, 0);
-    const void *blob = sqlite3_column_blob(select_, 1);
-    TSoe soe;
-    memset(&soe, 0, sizeof soe);
-    if (blob) memcpy(&soe, blob, std::min(sizeof soe, static_cast<size_t>(sqlite3_column_bytes(select_, 1))));
-    printf("SOE journal full: oldest unsent %s record dropped (dev=%s name=%s)\n", KindName(kind),
-           FieldText(soe.dev).c_str(), FieldText(soe.name).c_str());
+    const size_t n = static_cast<size_t>(sqlite3_column_bytes(select_, 0));
+    if (const void *blob = sqlite3_column_blob(select_, 0)) memcpy(&old, blob, std::min(n, sizeof old));
   }
   sqlite3_reset(select_);
-  RemoveL(id);
-}
-
-void SoeJournal::CompactL() {
-  removedSinceCompact_ = 0;
-  int freePages = 0;
-  {
-    Query q(db_, "PRAGMA freelist_count");
-    if (q.Step() == SQLITE_ROW) freePages = q.Int(0);
-  }
-  if (freePages < kFreePages) return;
-  ExecL("PRAGMA incremental_vacuum");
-  ExecL("PRAGMA wal_checkpoint(TRUNCATE)");
+  return "SOE journal full: oldest unsent " + std::string(KindName(slot / kSlotsPerKind)) +
+         " record dropped (dev=" + FieldText(old.dev) + " name=" + FieldText(old.name) + ")\n";
 }
 
 void SoeJournal::Sent(const std::function<int64_t()> &commit) {
   std::lock_guard<std::mutex> g(mu_);
   const int64_t id = commit();
-  if (id > 0) RemoveL(id);
+  if (id > 0) MarkL(id, false);
 }
 
 void SoeJournal::Drop(int64_t id) {
   std::lock_guard<std::mutex> g(mu_);
-  DropL(id);
+  MarkL(id, true);
 }
 
 int SoeJournal::Pending() const {

@@ -159,20 +159,37 @@ TEST(SoeJournalFile, RefusedAndDroppedRecordsLeaveTheFile) {
   EXPECT_EQ(Name(back.records[0]), "new");
 }
 
-TEST(SoeJournalFile, SpaceIsGivenBackOnceABacklogIsSent) {
+// The file is a ring as large as the queues: a long outage drops the
+// oldest unsent records (one line each) and the file stops growing.
+TEST(SoeJournalFile, TheFileHoldsNoMoreThanTheQueues) {
   TempDir dir;
   const std::string path = dir / "soe.db";
   SoeJournal j;
   Restored none;
   ASSERT_TRUE(j.Open(path, none.Collect()));
-  std::vector<int64_t> ids;
-  for (int i = 0; i < 255; ++i) ids.push_back(Add(j, Action("d", "a" + std::to_string(i), 1, 16)));
-  const off_t full = FileSize(path) + FileSize(path + "-wal");
-  EXPECT_GT(full, 255 * SOE_ACTION_SIZE);
-  for (int64_t id : ids) j.Sent([id] { return id; });
+  std::string out = Captured([&] {
+    for (int i = 0; i < 300; ++i) Add(j, Action("d", "a" + std::to_string(i), 1, 16));
+  });
+  EXPECT_EQ(j.Pending(), SOE_ACTION_SLOTS - 1);
+  EXPECT_TRUE(Has(out, "SOE journal full: oldest unsent ACTION record dropped (dev=d name=a0)\n"));
+  EXPECT_TRUE(Has(out, "(dev=d name=a44)\n"));
+  EXPECT_FALSE(Has(out, "(dev=d name=a45)\n"));
+  out = Captured([&] {
+    for (int i = 0; i < 1000; ++i) Add(j, Action("d", "b" + std::to_string(i), 1, 16));
+  });
+  j.Close();
+  // 255 slots of one page each, and the table's own pages.
+  EXPECT_LT(FileSize(path), (SOE_ACTION_SLOTS + 16) * 4096);
+  Restored back;
+  ASSERT_TRUE(j.Open(path, back.Collect()));
+  ASSERT_EQ(back.records.size(), static_cast<size_t>(SOE_ACTION_SLOTS - 1));
+  EXPECT_EQ(Name(back.records.front()), "b745");
+  EXPECT_EQ(Name(back.records.back()), "b999");
+  // Sent records free their slots for the next ones.
+  for (int64_t id : back.ids) j.Sent([id] { return id; });
   EXPECT_EQ(j.Pending(), 0);
-  EXPECT_LT(FileSize(path), 64 * 1024) << "was " << full;
-  EXPECT_LE(FileSize(path + "-wal"), 0);
+  out = Captured([&] { Add(j, Di("d", "next", 1)); });
+  EXPECT_EQ(out, "");
 }
 
 // Files that are not a sound journal: each is moved aside whole and a new
@@ -218,15 +235,21 @@ TEST(SoeJournalFile, BrokenOrForeignFilesAreMovedAside) {
       {"a record of the wrong size",
        [&](const std::string &p) {
          journalWith(p, 1);
-         Sql(p, "PRAGMA journal_mode=DELETE; INSERT INTO soe(kind, record) VALUES(0, x'00ff')");
+         Sql(p, "INSERT INTO soe(slot, seq, pending, record) VALUES(1, 2, 1, x'00ff')");
        },
-       "malformed record 2"},
+       "malformed record in slot 1"},
       {"a UNION record",
        [&](const std::string &p) {
          journalWith(p, 1);
-         Sql(p, "INSERT INTO soe(kind, record) VALUES(2, x'02000000000000000000')");
+         Sql(p, "INSERT INTO soe(slot, seq, pending, record) VALUES(512, 2, 1, x'020000000000')");
        },
-       "malformed record 2"},
+       "malformed record in slot 512"},
+      {"a slot past the ring",
+       [&](const std::string &p) {
+         journalWith(p, 1);
+         Sql(p, "UPDATE soe SET slot = 256 + 255");
+       },
+       "malformed record in slot 511"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,12 +382,13 @@ TEST(SoeJournalQueues, RestoredRecordsComeFirstAndOverflowIsDropped) {
   }
   ASSERT_EQ(RDB_SOE_SetJournal(path.c_str()), 1);
   std::string out = Captured([] { ASSERT_EQ(RDB_SOE_Init(0), 1); });
-  EXPECT_TRUE(Has(out, "SOE journal " + path + " opened: 131 unsent records restored\n")) << out;
-  EXPECT_TRUE(Has(out, "dropped (dev=d name=old2)\n")) << out;
+  EXPECT_TRUE(Has(out, "SOE journal " + path + " opened: 128 unsent records restored\n")) << out;
   EXPECT_EQ(Journal().Pending(), SOE_DI_EVT_SLOTS);
   const uint16_t reader = g_SOE_DB.zxdbHandle;
   TSoe n = Di("d", "new", 1);
-  ASSERT_EQ(RTDB_SOE_AddSoeItem(&n), 1);
+  out = Captured([&] { ASSERT_EQ(RTDB_SOE_AddSoeItem(&n), 1); });
+  EXPECT_EQ(out, "SOE journal full: oldest unsent DI_EVT record dropped (dev=d name=old3)\n");
+  EXPECT_EQ(Journal().Pending(), SOE_DI_EVT_SLOTS);
   // The forwarding reader meets the restored records first, then the new one;
   // the all-events queue keeps their order across kinds.
   TSoe got;
