@@ -14,14 +14,17 @@
 
 namespace {
 
-const std::string &Dir() {
-  static const std::string dir = [] {
+// A scratch directory of this process, removed at exit.
+char g_dir[256];
+
+const char *Dir() {
+  if (!g_dir[0]) {
     const char *tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzzsoejournal.XXXXXX";
-    if (!mkdtemp(t.data())) abort();
-    return t;
-  }();
-  return dir;
+    snprintf(g_dir, sizeof g_dir, "%s/fuzzsoejournal.XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(g_dir)) abort();
+    atexit([] { rmdir(g_dir); });
+  }
+  return g_dir;
 }
 
 void Remove(const std::string &path) {
@@ -33,7 +36,7 @@ void Remove(const std::string &path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool quiet = freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
-  const std::string path = Dir() + "/soe.db";
+  const std::string path = std::string(Dir()) + "/soe.db";
   Remove(path);
   Remove(path + ".broken.1");
   if (FILE *f = fopen(path.c_str(), "wb")) {

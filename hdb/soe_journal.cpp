@@ -2,8 +2,8 @@
 // with an exclusive lock (one app per file), synchronous=NORMAL: a commit is
 // in the file before the add returns, so it survives the app being killed;
 // the WAL is synced at checkpoints, so a power loss can take back the newest
-// commits. Each slot is one row, written over in place (a record, and later
-// its sent mark, each cost one page write): slot = kind * 256 + index.
+// commits. Each slot is one row, written over in place, so a record and
+// later its sent mark each write one page: slot = kind * 256 + index.
 #include "hdb/soe_journal.h"
 
 #include <sqlite3.h>
@@ -188,11 +188,14 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
     if (s.rc != SQLITE_DONE) return fail(s.rc);
   }
   if (appId == 0 && format == 0 && schema.empty()) {
-    // A new (or empty) file.
+    // A new (or empty) file. Small pages: every record and every sent mark
+    // writes one page (an ACTION record three) to the WAL, so the page size
+    // sets what each costs and how often the WAL is checkpointed.
     char sql[320];
     snprintf(sql, sizeof sql,
-             "BEGIN; %s; PRAGMA application_id=%d; PRAGMA user_version=%d; COMMIT", kCreate,
-             kApplicationId, kFormat);
+             "PRAGMA page_size=1024; BEGIN; %s; PRAGMA application_id=%d; PRAGMA user_version=%d; "
+             "COMMIT",
+             kCreate, kApplicationId, kFormat);
     if ((rc = exec(sql)) != SQLITE_OK) return fail(rc);
   } else if (appId != kApplicationId || format != kFormat || schema.size() != 1 ||
              schema[0] != std::string("table soe ") + kCreate) {
@@ -218,7 +221,9 @@ SoeJournal::Outcome SoeJournal::OpenFileL(const std::string &path, std::string *
       return Outcome::Failed;
     }
   }
-  if ((rc = exec("PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576")) != SQLITE_OK)
+  // The WAL is checkpointed at its default 1000 pages (about 1 MB) and kept
+  // at that size afterwards, so that it is not grown anew every time.
+  if ((rc = exec("PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=2097152")) != SQLITE_OK)
     return fail(rc);
   const struct {
     sqlite3_stmt **stmt;

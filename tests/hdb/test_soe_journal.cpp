@@ -178,8 +178,8 @@ TEST(SoeJournalFile, TheFileHoldsNoMoreThanTheQueues) {
     for (int i = 0; i < 1000; ++i) Add(j, Action("d", "b" + std::to_string(i), 1, 16));
   });
   j.Close();
-  // 255 slots of one page each, and the table's own pages.
-  EXPECT_LT(FileSize(path), (SOE_ACTION_SLOTS + 16) * 4096);
+  // 255 ACTION slots (every slot of both kinds in use take about 620 KB).
+  EXPECT_LT(FileSize(path), 700 * 1024);
   Restored back;
   ASSERT_TRUE(j.Open(path, back.Collect()));
   ASSERT_EQ(back.records.size(), static_cast<size_t>(SOE_ACTION_SLOTS - 1));
