@@ -2,10 +2,12 @@
 // again in a child process) raises records while the broker is away, is
 // killed with SIGKILL, and is started again with the same journal; once the
 // broker is back every record reaches ttusim's data center once, in order,
-// and a further restart sends nothing.
+// and a further restart sends nothing. Also: producers on several threads
+// journal while the forwarding task marks records sent.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +197,48 @@ TEST_F(SoeJournalRestart, RecordsOfAKilledAppReachTheDataCenterOnceInOrder) {
   DBC_mqtt_init(&p);
   ASSERT_TRUE(ttutest::WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
   for (int from = 0; from < 100; from += 25) EXPECT_EQ(Stored(from, from + 24), Expected(from, from + 24));
+}
+
+// Three producers journal records while the task forwards and marks them
+// sent (run under ThreadSanitizer too): each record is sent once and the
+// journal ends empty.
+TEST_F(SoeJournalRestart, ProducersOnSeveralThreadsWhileTheTaskForwards) {
+  ttutest::StartSim(sim, broker, {"--quiet"});
+  TDbcInitParam p;
+  memset(&p, 0, sizeof p);
+  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
+  snprintf(p.szAppName, sizeof p.szAppName, "journalProducers");
+  DBC_mqtt_init(&p);
+  ASSERT_TRUE(ttutest::WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
+  ASSERT_EQ(RDB_SOE_SetJournal(journal.c_str()), 1);
+  ASSERT_EQ(RDB_SOE_Init(0), 1);
+  constexpr int kProducers = 3, kEach = 100;
+  std::atomic<int> forwarded{0};
+  auto unread = [] {
+    return RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_DI_EVT) +
+           RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_ACTION);
+  };
+  auto producer = [&](int n) {
+    for (int i = 0; i < kEach; ++i) {
+      // Below the queues' limits, so that nothing is dropped.
+      while (unread() > 100) std::this_thread::sleep_for(milliseconds(1));
+      const std::string name = std::to_string(n) + ":" + std::to_string(i);
+      TSoe s = i % 4 == 0 ? Action("dev", name, 1, 2) : i % 9 == 0 ? Union(1) : Di("dev", name, 1);
+      if (s.kind != SOE_KIND_UNION) ++forwarded;
+      EXPECT_EQ(RTDB_SOE_AddSoeItem(&s), 1);
+    }
+  };
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kProducers; ++n) threads.emplace_back(producer, n);
+  for (std::thread &t : threads) t.join();
+  const bool drained = ttutest::WaitUntil(
+      [] { return ttu::hdb::Journal().Pending() == 0; }, seconds(60));
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(drained) << ttu::hdb::Journal().Pending() << " left";
+  EXPECT_EQ(unread(), 0);
+  EXPECT_EQ(out.find("SOE journal full"), std::string::npos);
+  EXPECT_EQ(SoeRequestsReceived(), forwarded.load());
 }
 
 }  // namespace
