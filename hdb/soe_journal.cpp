@@ -363,6 +363,7 @@ void SoeJournal::Add(const TSoe &soe, const std::function<int64_t(int64_t id)> &
   if (!ExecL(commit_)) {
     ReportL("cannot write a record, it is kept in memory only");
     if (!sqlite3_get_autocommit(db_)) ExecL(rollback_);
+    if (dropped > 0) MarkL(dropped, true);
     return;
   }
   if (failing_) printf("SOE journal %s: writing again\n", path_.c_str());

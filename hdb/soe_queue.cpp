@@ -439,8 +439,9 @@ TTU_API int32_t RTDB_SOE_AddSoeItem(const TSoe *soe) {
     if (queued) s.added.notify_all();
     return dropped;
   };
-  // With a journal the record is in the file before it is queued and before
-  // this call returns.
+  // With a journal the record is queued while its write is under way and is
+  // in the file before this call returns (the forwarding task can mark it
+  // sent only after that).
   if (Journalled(soe->kind) && Journal().IsOpen())
     Journal().Add(*soe, put);
   else
