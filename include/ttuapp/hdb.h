@@ -153,6 +153,41 @@ TTU_API int32_t RTDB_SOE_GetUnreadSoeCount(int32_t handle, int32_t queue);
 TTU_API int32_t RTDB_SOE_GetNextSoeItem(int32_t handle, int32_t queue, TSoe *dest);
 TTU_API void RTDB_SOE_PrintUnread(int32_t queue);
 
+/* SOE journal: keeps the records the forwarding task has still to send in an
+ * SQLite file, so that they survive a restart or a crash of the app.
+ *
+ * Call before RDB_SOE_Init. Result 1: path is taken (a null path, the
+ * default, means no journal: the queues live in memory only, as without
+ * this call); 0: refused and nothing changes (the SOE database is already
+ * initialised, path is empty, or path is SOE_JOURNAL_PATH_MAX bytes or
+ * longer). The library copies path; the caller keeps its string.
+ *
+ * RDB_SOE_Init in forwarding mode opens or creates the file (WAL, exclusive
+ * lock: one app per file) and puts its unsent records back into their
+ * queues in the order they were added, ahead of any new record, so the
+ * forwarding task sends them first. From then on every DI_EVT and ACTION
+ * record is written to the file before RTDB_SOE_AddSoeItem returns (on the
+ * caller's thread), and marked sent once the data center has answered or
+ * refused it. UNION records are not journalled (they are not forwarded).
+ * The file holds as many records as the queues keep (127 DI_EVT, 255
+ * ACTION; about 620 KB when all are in use): a sent record's place is taken
+ * by a later one, and when a full queue drops its oldest unsent record the
+ * journal drops it too, with a console line. A file that is not a sound SOE
+ * journal is renamed to "<path>.broken.N" with a console line and a new one
+ * is started; a file that cannot be opened at all (no access, in use by
+ * another app) gives a console line and the records live in memory only.
+ * In receiving mode the journal is not used (console line).
+ *
+ * Durability: the file is written with synchronous=NORMAL. A record whose
+ * add has returned survives the app being killed or crashing; a power loss
+ * or system crash can take back the records added (and the sent marks
+ * written) since the last checkpoint, which syncs the file every few
+ * hundred records. Readers the app opens after RDB_SOE_Init see only records
+ * added after they opened, as before: restored records go to the readers
+ * opened at initialisation ("ZXDB", the forwarding task's, and "DEBUG"). */
+#define SOE_JOURNAL_PATH_MAX 4096
+TTU_API int32_t RDB_SOE_SetJournal(const char *path);
+
 /* Lower layers (no initialisation test). */
 TTU_API int32_t RDB_Init(void);
 TTU_API int32_t TSoeDB_Init(void);
