@@ -31,6 +31,9 @@ echo
 status=0
 "$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
 echo
+echo "==== the local real-time database (examples/rdb_demo.c) ===="
+"$build/examples/rdb_demo" "tcp://127.0.0.1:$port" rdbDemo "$(dirname "$0")" || status=$?
+echo
 echo "---- ttusim log ----"
 cat "$work/ttusim.log"
 exit $status
