@@ -4,47 +4,196 @@
 // is replaced is freed once no lookup is running, counted by a reader count.
 #include "rdb/point_index.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace ttu::rdb {
 namespace {
 
-struct Key {
-  int32_t devNo;
-  int32_t instNo;
+// The item arrays of an instance, by kind.
+struct YcKind {
+  using Item = TYcItem;
+  static Item *Items(const TDevInst &d) { return d.ycItems; }
+  static int32_t Count(const TDevInst &d) { return d.ycCount; }
+};
+struct YxKind {
+  using Item = TYxItem;
+  static Item *Items(const TDevInst &d) { return d.yxItems; }
+  static int32_t Count(const TDevInst &d) { return d.yxCount; }
+};
+struct SettingKind {
+  using Item = TSettingItem;
+  static Item *Items(const TDevInst &d) { return d.settingItems; }
+  static int32_t Count(const TDevInst &d) { return d.settingCount; }
+};
+
+// Where an item lies: its id, its instance (index in g_localDB.items) and
+// its index in the instance's array of that kind.
+struct Pos {
   int32_t id;
-  bool operator==(const Key &o) const {
-    return devNo == o.devNo && instNo == o.instNo && id == o.id;
+  uint32_t inst;
+  uint32_t item;
+};
+
+// The items of one kind of the instances that share a (devNo, instNo) pair,
+// by id, in one of three layouts chosen when the index is built: a lone
+// instance whose ids run consecutively in array order gives an item by
+// arithmetic; other dense ids a direct table of positions; scattered ids a
+// hash map. The first entry of an id is the one kept.
+template <class Kind>
+struct IdTable {
+  using Item = typename Kind::Item;
+  enum class Layout { Empty, Run, Dense, Sparse };
+  struct Slot {
+    uint32_t inst = 0;  // index + 1; 0 for an id no item has
+    uint32_t item = 0;
+  };
+
+  Layout layout = Layout::Empty;
+  int32_t minId = 0;
+  TDevInst *run = nullptr;  // Run: the instance and its item count
+  int32_t runCount = 0;
+  std::vector<Slot> dense;
+  std::unordered_map<int32_t, Slot> sparse;
+
+  static bool IsRun(const std::vector<Pos> &entries, TDevInst *root) {
+    const uint32_t inst = entries[0].inst;
+    if (static_cast<size_t>(Kind::Count(root[inst])) != entries.size()) return false;
+    for (size_t j = 0; j < entries.size(); ++j)
+      if (entries[j].inst != inst || entries[j].item != j ||
+          static_cast<int64_t>(entries[j].id) !=
+              static_cast<int64_t>(entries[0].id) + static_cast<int64_t>(j))
+        return false;
+    return true;
+  }
+
+  void Build(const std::vector<Pos> &entries, TDevInst *root) {
+    if (entries.empty()) return;
+    int64_t lo = entries[0].id, hi = lo;
+    for (const Pos &e : entries) {
+      lo = std::min<int64_t>(lo, e.id);
+      hi = std::max<int64_t>(hi, e.id);
+    }
+    minId = static_cast<int32_t>(lo);
+    if (IsRun(entries, root)) {
+      layout = Layout::Run;
+      run = &root[entries[0].inst];
+      runCount = static_cast<int32_t>(entries.size());
+      return;
+    }
+    const int64_t span = hi - lo + 1;
+    if (span <= 2 * static_cast<int64_t>(entries.size()) + 64) {
+      layout = Layout::Dense;
+      dense.assign(static_cast<size_t>(span), Slot{});
+      for (const Pos &e : entries) {
+        Slot &slot = dense[static_cast<size_t>(e.id - lo)];
+        if (slot.inst == 0) slot = Slot{e.inst + 1, e.item};
+      }
+      return;
+    }
+    layout = Layout::Sparse;
+    sparse.reserve(entries.size());
+    for (const Pos &e : entries) sparse.emplace(e.id, Slot{e.inst + 1, e.item});
+  }
+
+  static Found<Item> At(TDevInst *root, const Slot &slot) {
+    if (slot.inst == 0) return {};
+    TDevInst &d = root[slot.inst - 1];
+    return {&d, &Kind::Items(d)[slot.item]};
+  }
+
+  Found<Item> Find(int32_t id, TDevInst *root) const {
+    const int64_t off = static_cast<int64_t>(id) - minId;
+    switch (layout) {
+      case Layout::Run:
+        if (off < 0 || off >= runCount) return {};
+        return {run, &Kind::Items(*run)[off]};
+      case Layout::Dense:
+        if (off < 0 || off >= static_cast<int64_t>(dense.size())) return {};
+        return At(root, dense[static_cast<size_t>(off)]);
+      case Layout::Sparse: {
+        auto it = sparse.find(id);
+        return it == sparse.end() ? Found<Item>{} : At(root, it->second);
+      }
+      default:
+        return {};
+    }
   }
 };
 
-struct KeyHash {
-  size_t operator()(const Key &k) const noexcept {
-    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(k.devNo)) << 32) ^
-                 static_cast<uint32_t>(k.instNo);
-    h ^= static_cast<uint64_t>(static_cast<uint32_t>(k.id)) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<size_t>(h);
+// The instances with one (devNo, instNo) pair.
+struct Group {
+  TDevInst *first = nullptr;  // the first of them in array order
+  IdTable<YcKind> yc;
+  IdTable<YxKind> yx;
+  IdTable<SettingKind> settings;
+
+  template <class Kind>
+  const IdTable<Kind> &Table() const {
+    if constexpr (std::is_same_v<Kind, YcKind>) return yc;
+    else if constexpr (std::is_same_v<Kind, YxKind>) return yx;
+    else return settings;
   }
 };
 
-template <class Item>
-using ItemMap = std::unordered_map<Key, Found<Item>, KeyHash>;
+uint64_t PairKey(int32_t devNo, int32_t instNo) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(devNo)) << 32) |
+         static_cast<uint32_t>(instNo);
+}
 
+// The groups by pair: open addressing in a power-of-two table, so that a
+// lookup costs a multiplication and usually one probe.
 struct Index {
   uint32_t generation = 0;
-  const TDevInst *root = nullptr;
+  TDevInst *root = nullptr;
   int32_t count = 0;
-  std::unordered_map<Key, TDevInst *, KeyHash> instances;
-  ItemMap<TYcItem> yc;
-  ItemMap<TYxItem> yx;
-  ItemMap<TSettingItem> settings;
+  std::vector<Group> groups;
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t group = 0;  // index + 1; 0 for a free slot
+  };
+  std::vector<Slot> slots;
+  unsigned shift = 64;
+
+  size_t Home(uint64_t key) const {
+    return shift >= 64 ? 0 : static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+  }
+
+  // The group of a pair, made when it is new (the table was sized for all).
+  Group &Add(uint64_t key) {
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].group == 0) {
+        groups.emplace_back();
+        slots[i] = Slot{key, static_cast<uint32_t>(groups.size())};
+        return groups.back();
+      }
+      if (slots[i].key == key) return groups[slots[i].group - 1];
+    }
+  }
+
+  const Group *Of(int32_t devNo, int32_t instNo) const {
+    if (slots.empty()) return nullptr;
+    const uint64_t key = PairKey(devNo, instNo);
+    for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].group == 0) return nullptr;
+      if (slots[i].key == key) return &groups[slots[i].group - 1];
+    }
+  }
+
+  // Room for n groups: a table at least twice as large, a power of two.
+  void Reserve(size_t n) {
+    size_t size = 2;
+    unsigned bits = 1;
+    while (size < 2 * n) size <<= 1, ++bits;
+    slots.assign(size, Slot{});
+    shift = 64 - bits;
+    groups.reserve(n);
+  }
 };
 
 struct State {
@@ -62,39 +211,18 @@ State &S() {
   return *s;
 }
 
-// The item arrays of an instance, by kind.
-struct YcKind {
-  using Item = TYcItem;
-  static Item *Items(const TDevInst &d) { return d.ycItems; }
-  static int32_t Count(const TDevInst &d) { return d.ycCount; }
-  static ItemMap<Item> &Map(Index &x) { return x.yc; }
-  static const ItemMap<Item> &Map(const Index &x) { return x.yc; }
-};
-struct YxKind {
-  using Item = TYxItem;
-  static Item *Items(const TDevInst &d) { return d.yxItems; }
-  static int32_t Count(const TDevInst &d) { return d.yxCount; }
-  static ItemMap<Item> &Map(Index &x) { return x.yx; }
-  static const ItemMap<Item> &Map(const Index &x) { return x.yx; }
-};
-struct SettingKind {
-  using Item = TSettingItem;
-  static Item *Items(const TDevInst &d) { return d.settingItems; }
-  static int32_t Count(const TDevInst &d) { return d.settingCount; }
-  static ItemMap<Item> &Map(Index &x) { return x.settings; }
-  static const ItemMap<Item> &Map(const Index &x) { return x.settings; }
-};
-
 int32_t InstanceCount() { return g_localDB.items && g_localDB.count > 0 ? g_localDB.count : 0; }
 
-// First match wins: emplace keeps an entry already there.
+// The positions of one pair's items, in array order: instances, then items.
+struct PairEntries {
+  std::vector<Pos> yc, yx, settings;
+};
+
 template <class Kind>
-void AddItems(Index &x, TDevInst &d) {
-  typename Kind::Item *items = Kind::Items(d);
+void Collect(std::vector<Pos> &out, const TDevInst &d, uint32_t inst) {
+  const typename Kind::Item *items = Kind::Items(d);
   const int32_t n = items ? Kind::Count(d) : 0;
-  auto &map = Kind::Map(x);
-  for (int32_t j = 0; j < n; ++j)
-    map.emplace(Key{d.devNo, d.instNo, items[j].id}, Found<typename Kind::Item>{&d, &items[j]});
+  for (int32_t j = 0; j < n; ++j) out.push_back(Pos{items[j].id, inst, static_cast<uint32_t>(j)});
 }
 
 std::unique_ptr<Index> Build(uint32_t generation) {
@@ -103,23 +231,25 @@ std::unique_ptr<Index> Build(uint32_t generation) {
   x->root = g_localDB.items;
   x->count = g_localDB.count;
   const int32_t n = InstanceCount();
-  size_t yc = 0, yx = 0, settings = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const TDevInst &d = g_localDB.items[i];
-    yc += d.ycItems && d.ycCount > 0 ? static_cast<size_t>(d.ycCount) : 0;
-    yx += d.yxItems && d.yxCount > 0 ? static_cast<size_t>(d.yxCount) : 0;
-    settings += d.settingItems && d.settingCount > 0 ? static_cast<size_t>(d.settingCount) : 0;
-  }
-  x->instances.reserve(static_cast<size_t>(n));
-  x->yc.reserve(yc);
-  x->yx.reserve(yx);
-  x->settings.reserve(settings);
+  x->Reserve(static_cast<size_t>(n));
+  std::vector<PairEntries> pairs;  // by group
+  pairs.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     TDevInst &d = g_localDB.items[i];
-    x->instances.emplace(Key{d.devNo, d.instNo, 0}, &d);
-    AddItems<YcKind>(*x, d);
-    AddItems<YxKind>(*x, d);
-    AddItems<SettingKind>(*x, d);
+    Group &g = x->Add(PairKey(d.devNo, d.instNo));
+    if (!g.first) g.first = &d;
+    pairs.resize(x->groups.size());
+    PairEntries &e = pairs[static_cast<size_t>(&g - x->groups.data())];
+    const uint32_t inst = static_cast<uint32_t>(i);
+    Collect<YcKind>(e.yc, d, inst);
+    Collect<YxKind>(e.yx, d, inst);
+    Collect<SettingKind>(e.settings, d, inst);
+  }
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    Group &g = x->groups[k];
+    g.yc.Build(pairs[k].yc, x->root);
+    g.yx.Build(pairs[k].yx, x->root);
+    g.settings.Build(pairs[k].settings, x->root);
   }
   return x;
 }
@@ -188,12 +318,10 @@ Found<typename Kind::Item> Scan(int32_t devNo, int32_t instNo, int32_t id) {
 template <class Kind>
 Found<typename Kind::Item> Find(int32_t devNo, int32_t instNo, int32_t id) {
   using F = Found<typename Kind::Item>;
-  const Key key{devNo, instNo, id};
   for (int attempt = 0; attempt < 2; ++attempt) {
     const F f = WithIndex([&](const Index &x) {
-      const auto &map = Kind::Map(x);
-      auto it = map.find(key);
-      return it == map.end() ? F{} : it->second;
+      const Group *g = x.Of(devNo, instNo);
+      return g ? g->template Table<Kind>().Find(id, x.root) : F{};
     });
     if (!f || StillValid<Kind>(f, devNo, instNo, id)) return f;
     TablesChanged();
@@ -216,8 +344,8 @@ Found<TSettingItem> FindSetting(int32_t devNo, int32_t instNo, int32_t id) {
 TDevInst *FindInstance(int32_t devNo, int32_t instNo) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     TDevInst *d = WithIndex([&](const Index &x) -> TDevInst * {
-      auto it = x.instances.find(Key{devNo, instNo, 0});
-      return it == x.instances.end() ? nullptr : it->second;
+      const Group *g = x.Of(devNo, instNo);
+      return g ? g->first : nullptr;
     });
     if (!d || (d->devNo == devNo && d->instNo == instNo)) return d;
     TablesChanged();

@@ -150,11 +150,21 @@ void ReportText(const TYcItem &item, char *out, size_t size) {
   }
 }
 
+// The local conversion is done once per minute of the clock and thread:
+// offsets from UTC change only at whole minutes, so within one minute the
+// time of day moves with the clock. A clock set back or forward falls
+// outside the minute and is converted afresh.
 int32_t SecondsOfDay() {
+  thread_local time_t minuteStart = -1;
+  thread_local int32_t minuteSecondOfDay = 0;
   const time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  if (minuteStart < 0 || now < minuteStart || now - minuteStart >= 60) {
+    struct tm local {};
+    localtime_r(&now, &local);
+    minuteStart = now - local.tm_sec;
+    minuteSecondOfDay = local.tm_hour * 3600 + local.tm_min * 60;
+  }
+  return minuteSecondOfDay + static_cast<int32_t>(now - minuteStart);
 }
 
 }  // namespace ttu::rdb
