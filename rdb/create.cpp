@@ -124,8 +124,8 @@ int32_t LoadPoints(TDevInst &inst, int32_t devNo, int32_t instNo, std::string_vi
     free(yx);
     return -1;
   }
-  Retire(inst.ycItems);
-  Retire(inst.yxItems);
+  Keep(yc);
+  Keep(yx);
   inst.ycItems = yc;
   inst.ycCount = ycCount;
   inst.yxItems = yx;
@@ -156,7 +156,7 @@ int32_t LoadSettings(TDevInst &inst, int32_t devNo, int32_t instNo, std::string_
     CopyTerminated(s->unit, wire::Text(e, "unit"));
   });
   if (!made.ok) return -1;
-  Retire(inst.settingItems);
+  Keep(made.items);
   inst.settingItems = made.items;
   inst.settingCount = made.count;
   return 0;
@@ -168,10 +168,10 @@ extern "C" {
 
 TTU_API void RDB_CreateLocalDB(int32_t count) {
   // The old instances stay allocated: pointers into them stay valid.
-  ttu::rdb::Retire(g_localDB.items);
   g_localDB.count = 0;
   g_localDB.items = nullptr;
   if (TDevInst *items = ttu::rdb::AllocateArray<TDevInst>(count)) {
+    ttu::rdb::Keep(items);
     g_localDB.items = items;
     g_localDB.count = count;
   }

@@ -197,12 +197,12 @@ struct Index {
 };
 
 struct State {
-  std::mutex mu;  // rebuilds, the retired lists
+  std::mutex mu;  // rebuilds, the lists below
   std::atomic<const Index *> current{nullptr};
   std::atomic<uint32_t> generation{1};
   std::atomic<int> readers{0};
   std::vector<const Index *> replaced;  // freed when no lookup runs
-  std::vector<void *> retired;          // arrays kept for the life of the process
+  std::vector<void *> kept;             // arrays of the tables, never freed
 };
 
 // Never destroyed: app threads may still look up points while the process exits.
@@ -373,11 +373,11 @@ TDevInst *ScanInstance(int32_t devNo, int32_t instNo) {
 
 void TablesChanged() { S().generation.fetch_add(1); }
 
-void Retire(void *array) {
+void Keep(void *array) {
   if (!array) return;
   State &s = S();
   std::lock_guard<std::mutex> g(s.mu);
-  s.retired.push_back(array);
+  s.kept.push_back(array);
 }
 
 }  // namespace ttu::rdb

@@ -40,9 +40,11 @@ TDevInst *ScanInstance(int32_t devNo, int32_t instNo);
 // Called by every creation path of the local database.
 void TablesChanged();
 
-// Keeps an array the tables no longer point to allocated for the life of
-// the process, so that pointers handed out earlier stay valid.
-void Retire(void *array);
+// Records an array given to the tables. Arrays are never freed, so that
+// item pointers handed out stay valid when a table is created again; the
+// record also keeps them visible as in use to leak checkers, which do not
+// see the unaligned pointers of the packed records.
+void Keep(void *array);
 
 // A zero-filled array of n records (calloc) for the tables; null for n <= 0
 // or when memory runs out.

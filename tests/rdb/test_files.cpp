@@ -32,33 +32,33 @@ TEST_F(Files, PointKindsMakeTheirItems) {
   TDevInst &d = Inst();
   EXPECT_EQ(Text(d.model), "meter");
   EXPECT_EQ(Text(d.dev), "meter_3");
-  EXPECT_EQ(d.devNo, 3);
-  EXPECT_EQ(d.instNo, 4);
-  ASSERT_EQ(d.ycCount, 2);
-  ASSERT_EQ(d.yxCount, 2);
-  EXPECT_EQ(d.settingCount, 0);
+  EXPECT_EQ(+d.devNo, 3);
+  EXPECT_EQ(+d.instNo, 4);
+  ASSERT_EQ(+d.ycCount, 2);
+  ASSERT_EQ(+d.yxCount, 2);
+  EXPECT_EQ(+d.settingCount, 0);
 
   const TYcItem &ua = d.ycItems[0];
   EXPECT_EQ(Text(ua.name), "Ua");
-  EXPECT_EQ(ua.id, 10);
-  EXPECT_EQ(ua.devNo, 3);
-  EXPECT_EQ(ua.instNo, 4);
-  EXPECT_EQ(ua.attr, 1 | RDB_ATTR_REPORT);
-  EXPECT_EQ(ua.dotIndex, 2);
-  EXPECT_EQ(ua.valueType, 1);
-  EXPECT_FLOAT_EQ(ua.deadzone, 0.5f);
-  EXPECT_FLOAT_EQ(ua.cfgDeadzone, 0.5f);
+  EXPECT_EQ(+ua.id, 10);
+  EXPECT_EQ(+ua.devNo, 3);
+  EXPECT_EQ(+ua.instNo, 4);
+  EXPECT_EQ(+ua.attr, 1 | RDB_ATTR_REPORT);
+  EXPECT_EQ(+ua.dotIndex, 2);
+  EXPECT_EQ(+ua.valueType, 1);
+  EXPECT_FLOAT_EQ(+ua.deadzone, 0.5f);
+  EXPECT_FLOAT_EQ(+ua.cfgDeadzone, 0.5f);
   const TYcItem &ib = d.ycItems[1];
-  EXPECT_EQ(ib.id, 11);
-  EXPECT_EQ(ib.attr, RDB_ATTR_REPORT);
-  EXPECT_EQ(ib.valueType, 0);
-  EXPECT_EQ(ib.deadzone, 0.0f);
+  EXPECT_EQ(+ib.id, 11);
+  EXPECT_EQ(+ib.attr, RDB_ATTR_REPORT);
+  EXPECT_EQ(+ib.valueType, 0);
+  EXPECT_EQ(+ib.deadzone, 0.0f);
 
   EXPECT_EQ(Text(d.yxItems[0].name), "sw");
-  EXPECT_EQ(d.yxItems[0].id, 20);
-  EXPECT_EQ(d.yxItems[0].attr, 4);
-  EXPECT_EQ(d.yxItems[1].id, 21);
-  EXPECT_EQ(d.yxItems[1].attr, RDB_ATTR_REPORT);
+  EXPECT_EQ(+d.yxItems[0].id, 20);
+  EXPECT_EQ(+d.yxItems[0].attr, 4);
+  EXPECT_EQ(+d.yxItems[1].id, 21);
+  EXPECT_EQ(+d.yxItems[1].attr, RDB_ATTR_REPORT);
   EXPECT_EQ(RDB_GetDevInst_YX(&d, "door"), &d.yxItems[1]);
   EXPECT_EQ(RDB_GetDevInst_YC(&d, "door"), nullptr);
   EXPECT_EQ(RDB_GetDevInstByDev("meter_3"), &d);
@@ -84,8 +84,8 @@ TEST_F(Files, ResultsOfBrokenPointFiles) {
     SCOPED_TRACE(c.what);
     RDB_CreateLocalDB(1);
     EXPECT_EQ(Create(c.path), c.result);
-    EXPECT_EQ(Inst().ycCount + Inst().yxCount, 0);
-    EXPECT_EQ(Inst().devNo, 3);  // the keys are stored whatever the file
+    EXPECT_EQ(+Inst().ycCount + +Inst().yxCount, 0);
+    EXPECT_EQ(+Inst().devNo, 3);  // the keys are stored whatever the file
   }
 }
 
@@ -98,28 +98,28 @@ TEST_F(Files, SettingFileAndTheCombinedResult) {
   const std::string noBody = dir.File("sn.json", R"({"x":1})");
 
   ASSERT_EQ(Create(good, settings.c_str()), 0);
-  ASSERT_EQ(Inst().settingCount, 2);
+  ASSERT_EQ(+Inst().settingCount, 2);
   const TSettingItem &s = Inst().settingItems[0];
-  EXPECT_EQ(s.id, 7);
-  EXPECT_EQ(s.devNo, 3);
-  EXPECT_EQ(s.dataType, 8);
+  EXPECT_EQ(+s.id, 7);
+  EXPECT_EQ(+s.devNo, 3);
+  EXPECT_EQ(+s.dataType, 8);
   EXPECT_EQ(Text(s.name), "ratio");
   EXPECT_EQ(Text(s.val), "1.5");
   EXPECT_EQ(Text(s.unit), "A");
-  EXPECT_EQ(Inst().settingItems[1].dataType, 0);  // absent: 0
+  EXPECT_EQ(+Inst().settingItems[1].dataType, 0);  // absent: 0
   EXPECT_EQ(RDB_GetDevInst_Param(&Inst(), "mode"), &Inst().settingItems[1]);
 
   // A broken point file fails the call though the settings are made.
   RDB_CreateLocalDB(1);
   EXPECT_EQ(Create(bad, settings.c_str()), -1);
-  EXPECT_EQ(Inst().settingCount, 2);
-  EXPECT_EQ(Inst().ycCount, 0);
+  EXPECT_EQ(+Inst().settingCount, 2);
+  EXPECT_EQ(+Inst().ycCount, 0);
   RDB_CreateLocalDB(1);
   EXPECT_EQ(Create(good, (dir.path + "/none.json").c_str()), -1);
-  EXPECT_EQ(Inst().ycCount, 2);
+  EXPECT_EQ(+Inst().ycCount, 2);
   RDB_CreateLocalDB(1);
   EXPECT_EQ(Create(good, noBody.c_str()), 0);
-  EXPECT_EQ(Inst().settingCount, 0);
+  EXPECT_EQ(+Inst().settingCount, 0);
   EXPECT_EQ(RDB_CreateDevInstParam(&Inst(), 3, 4, bad.c_str()), -1);
   EXPECT_EQ(RDB_CreateDevInstParam(&Inst(), 3, 4, dir.File("e", "").c_str()), -1);
   EXPECT_EQ(RDB_CreateDevInstParam(&Inst(), 3, 4, nullptr), -1);
@@ -138,12 +138,12 @@ TEST_F(Files, UserdefineBounds) {
                     "\"},{\"name\":\"big\",\"userdefine\":\"99999999999,1\"},"
                     "{\"name\":\"dot\",\"userdefine\":\"0,7,0,200,1\"}]}");
   ASSERT_EQ(Create(pf), 0);
-  ASSERT_EQ(Inst().ycCount, 2);
-  EXPECT_EQ(Inst().ycItems[0].id, 5);
-  EXPECT_EQ(Inst().ycItems[0].dotIndex, 3);
-  ASSERT_EQ(Inst().yxCount, 1);
-  EXPECT_EQ(Inst().yxItems[0].id, 6);
-  EXPECT_EQ(Inst().ycItems[1].dotIndex, 200);
+  ASSERT_EQ(+Inst().ycCount, 2);
+  EXPECT_EQ(+Inst().ycItems[0].id, 5);
+  EXPECT_EQ(+Inst().ycItems[0].dotIndex, 3);
+  ASSERT_EQ(+Inst().yxCount, 1);
+  EXPECT_EQ(+Inst().yxItems[0].id, 6);
+  EXPECT_EQ(+Inst().ycItems[1].dotIndex, 200);
   RTDB_SetYcValueByID(3, 4, 7, 0, 5.0f);  // a dotIndex out of range writes nothing
   EXPECT_EQ(Inst().ycItems[1].raw[0], 0);
 }
@@ -168,7 +168,7 @@ TEST_F(Files, FilesAreReadToJustUnder2MiB) {
     return head + std::string(total - head.size() - tail.size(), 'x') + tail;
   };
   EXPECT_EQ(Create(dir.File("fits.json", padded(limit))), 0);
-  EXPECT_EQ(Inst().ycCount, 1);
+  EXPECT_EQ(+Inst().ycCount, 1);
   RDB_CreateLocalDB(1);
   EXPECT_EQ(Create(dir.File("over.json", padded(limit + 1))), -1);  // its last byte is cut
 }
@@ -187,10 +187,10 @@ TEST_F(Files, RecreatedTablesKeepOldItemsValid) {
   RDB_CreateLocalDB(3);
   EXPECT_EQ(RTDB_GetYcItemPtrByID(3, 4, 2, 0), nullptr);
   now->value = 2.0f;
-  EXPECT_EQ(g_localDB.count, 3);
+  EXPECT_EQ(+g_localDB.count, 3);
   RDB_CreateLocalDB(0);
-  EXPECT_EQ(g_localDB.count, 0);
-  EXPECT_EQ(g_localDB.items, nullptr);
+  EXPECT_EQ(+g_localDB.count, 0);
+  EXPECT_EQ(+g_localDB.items, nullptr);
   EXPECT_EQ(RTDB_GetYcItemPtrByID(3, 4, 2, 0), nullptr);
 }
 

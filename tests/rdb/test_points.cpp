@@ -109,7 +109,7 @@ TEST_F(Points, RawDataSetsTheValue) {
   memcpy(data, &i, sizeof i);
   RTDB_SetYcValueByIDExtData(1, 1, 2, 0, data);
   EXPECT_FLOAT_EQ(RTDB_GetYcValueByID(1, 1, 2, 0), 123.4f);
-  EXPECT_EQ(Yc(2)->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
+  EXPECT_EQ(+Yc(2)->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
 
   // A text that fills all 64 bytes is read within them.
   memset(data, '1', sizeof data);
@@ -123,11 +123,11 @@ TEST_F(Points, RawDataSetsTheValue) {
   memcpy(data, &year, 2);
   data[2] = 3, data[3] = 4, data[5] = 5, data[6] = 6, data[7] = 7;
   RTDB_SetYcValueByIDExtData(1, 1, 4, 0, data);
-  EXPECT_FLOAT_EQ(Yc(4)->value, 3.0f);
-  EXPECT_EQ(Yc(4)->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
+  EXPECT_FLOAT_EQ(+Yc(4)->value, 3.0f);
+  EXPECT_EQ(+Yc(4)->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
   Yc(4)->status = 0;
   RTDB_SetYcValueByIDExtData(1, 1, 4, 0, data);
-  EXPECT_EQ(Yc(4)->status, RDB_STATUS_UPDATED);
+  EXPECT_EQ(+Yc(4)->status, RDB_STATUS_UPDATED);
 }
 
 TEST_F(Points, StatusBitsOfATelemetrySet) {
@@ -150,21 +150,21 @@ TEST_F(Points, StatusBitsOfATelemetrySet) {
     RTDB_SetYcValueByID(1, 1, 1, 0, c.from);
     it->status = 0;
     RTDB_SetYcValueByID(1, 1, 1, 0, c.to);
-    EXPECT_EQ(it->status, c.status);
-    EXPECT_FLOAT_EQ(it->prevValue, c.from);
-    EXPECT_FLOAT_EQ(it->value, c.to);
+    EXPECT_EQ(+it->status, +c.status);
+    EXPECT_FLOAT_EQ(+it->prevValue, c.from);
+    EXPECT_FLOAT_EQ(+it->value, c.to);
   }
   // Bits are only ever added by the setters.
   TYcItem *it = Yc(1);
   it->deadzone = 0.0f;
   RTDB_SetYcValueByID(1, 1, 1, 0, 1.0f);
   RTDB_SetYcValueByID(1, 1, 1, 0, 1.0f);
-  EXPECT_EQ(it->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
+  EXPECT_EQ(+it->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
   time_t now = time(nullptr);
   struct tm local {};
   localtime_r(&now, &local);
   const int sod = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  EXPECT_LE(std::abs(it->updateSecond - sod), 2);
+  EXPECT_LE(std::abs(+it->updateSecond - sod), 2);
 }
 
 TEST_F(Points, ItemOverwriteAndCopies) {
@@ -181,7 +181,7 @@ TEST_F(Points, ItemOverwriteAndCopies) {
   copy.status = RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE;
   RTDB_SetYcItemByID(1, 1, 2, 0, &copy);
   EXPECT_FLOAT_EQ(RTDB_GetYcValueByID(1, 1, 2, 0), 77.0f);
-  EXPECT_EQ(Yc(2)->status, RDB_STATUS_UPDATED);  // an overwrite clears the change bits
+  EXPECT_EQ(+Yc(2)->status, RDB_STATUS_UPDATED);  // an overwrite clears the change bits
   RTDB_SetYcItemByID(1, 1, 2, 0, Yc(2));         // from the item itself
   EXPECT_EQ(Text(Yc(2)->name), "yc2");
 }
@@ -199,28 +199,28 @@ TEST_F(Points, TelesignalChangeRaisesOneSoe) {
   TYxItem *yx = Yx(2);
 
   RTDB_SetYxValueByID2(1, 1, 2, 0, 0, 1);  // the present state: no change, no SOE
-  EXPECT_EQ(yx->status, RDB_STATUS_UPDATED);
+  EXPECT_EQ(+yx->status, RDB_STATUS_UPDATED);
   EXPECT_EQ(RTDB_SOE_GetUnreadSoeCount(reader, SOE_QUEUE_DI_EVT), 0);
 
   RTDB_SetYxValueByID(1, 1, 2, 0, 1);  // a change without SOE
-  EXPECT_EQ(yx->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED);
+  EXPECT_EQ(+yx->status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED);
   EXPECT_EQ(RTDB_SOE_GetUnreadSoeCount(reader, SOE_QUEUE_DI_EVT), 0);
-  EXPECT_GT(yx->changeSec, 0);
+  EXPECT_GT(+yx->changeSec, 0);
 
   OslClock before;
   Osl_Get_Real_Clock(&before);
   RTDB_SetYxValueByID2(1, 1, 2, 0, 0, 1);
-  EXPECT_EQ(yx->prevValue, 1);
+  EXPECT_EQ(+yx->prevValue, 1);
   EXPECT_EQ(RTDB_GetYxValueByID(1, 1, 2, 0), 0);
   ASSERT_EQ(RTDB_SOE_GetUnreadSoeCount(reader, SOE_QUEUE_DI_EVT), 1);
   TSoe soe;
   ASSERT_EQ(RTDB_SOE_GetNextSoeItem(reader, SOE_QUEUE_DI_EVT, &soe), 1);
-  EXPECT_EQ(soe.kind, SOE_KIND_DI_EVT);
+  EXPECT_EQ(+soe.kind, SOE_KIND_DI_EVT);
   EXPECT_EQ(Text(soe.dev), "meter_1");
   EXPECT_EQ(Text(soe.name), "yx2");
-  EXPECT_EQ(soe.value, 0);
-  EXPECT_EQ(soe.clock.year, before.year);
-  EXPECT_EQ(soe.clock.day, before.day);
+  EXPECT_EQ(+soe.value, 0);
+  EXPECT_EQ(+soe.clock.year, +before.year);
+  EXPECT_EQ(+soe.clock.day, +before.day);
 
   RTDB_SetYxValueByID2(1, 1, 9, 0, 1, 1);  // not found: nothing
   EXPECT_EQ(RTDB_SOE_GetUnreadSoeCount(reader, SOE_QUEUE_DI_EVT), 0);
@@ -234,7 +234,7 @@ TEST_F(Points, SettingsAndTheirTexts) {
   EXPECT_STREQ(text, "1.5");
   TSettingItem item;
   ASSERT_EQ(RTDB_GetSettingItem(1, 1, 3, &item), 1);
-  EXPECT_EQ(item.dataType, 10);  // unknown type names give "String"
+  EXPECT_EQ(+item.dataType, 10);  // unknown type names give "String"
   EXPECT_EQ(RTDB_GetSettingValueString(1, 1, 4, text), 0);
   EXPECT_EQ(RTDB_GetSettingValueString(2, 1, 1, text), 0);
 

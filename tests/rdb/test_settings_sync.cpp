@@ -74,7 +74,7 @@ TEST_F(Settings, GoUpInBatchesOf101AndKeepTheirFlags) {
     EXPECT_EQ(Text(first, "unit"), "V");
   }
   EXPECT_EQ(sizes, (std::vector<int>{101, 101, 48}));
-  for (int i = 0; i < 260; ++i) ASSERT_EQ(d.settingItems[i].flag, i < 250 ? 1 : 0) << i;
+  for (int i = 0; i < 260; ++i) ASSERT_EQ(+d.settingItems[i].flag, i < 250 ? 1 : 0) << i;
 
   auto held = Held(dev);
   EXPECT_EQ(held.size(), 250u);
@@ -103,7 +103,7 @@ TEST_F(Settings, ComeDownByName) {
   char val[64];
   ASSERT_EQ(RTDB_GetSettingValueString(1, 1, 3, val), 1);
   EXPECT_STREQ(val, "30");
-  EXPECT_EQ(d.settingItems[2].flag, RDB_SETTING_LOCAL);  // the flag is not touched
+  EXPECT_EQ(+d.settingItems[2].flag, RDB_SETTING_LOCAL);  // the flag is not touched
   Json ask = WaitRequest(*sniff, kParamGet);
   ASSERT_TRUE(ask);
   const cJSON *block = cJSON_GetArrayItem(cJSON_GetObjectItem(ask.get(), "body"), 0);

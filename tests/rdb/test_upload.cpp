@@ -47,8 +47,8 @@ TEST_F(RdbFixture, ThreeHundredItemsGoOutAs256Then44) {
   Set(req->devs[0].szTotalCall, "1");
   TDbcRtDataV2 out{};
   ASSERT_EQ(DBC_get_realtimedata_v2_mask(req.get(), &out, 0, 3000), 0);
-  ASSERT_EQ(out.nCount, 1);
-  ASSERT_EQ(out.pDevs[0].nCount, 300);
+  ASSERT_EQ(+out.nCount, 1);
+  ASSERT_EQ(+out.pDevs[0].nCount, 300);
   EXPECT_EQ(Get(out.pDevs[0].pPoints[0].szName), "yc1");
   EXPECT_EQ(Get(out.pDevs[0].pPoints[0].szVal), "1.5");
   EXPECT_EQ(Get(out.pDevs[0].pPoints[299].szVal), "300.5");
@@ -131,7 +131,7 @@ TEST_F(RdbFixture, MaskSelectsByStatusBits) {
     names.push_back(Text(e, "name"));
   EXPECT_EQ(names, (std::vector<std::string>{"yc1", "yc3", "yc5"}));
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(d.ycItems[i].status, i % 2 ? RDB_STATUS_UPDATED | RDB_STATUS_CHANGED : 0) << i;
+    EXPECT_EQ(+d.ycItems[i].status, i % 2 ? RDB_STATUS_UPDATED | RDB_STATUS_CHANGED : 0) << i;
 
   RDB_UpdateYcToDB(1, 1, RDB_STATUS_CHANGED);
   ASSERT_TRUE(WaitUntil([&] { return Seen(kReportAnswers).size() == 2; }, seconds(5)));
@@ -147,7 +147,7 @@ TEST_F(RdbFixture, RefusedOrUnansweredReportKeepsItsBits) {
   sniff->clear();
   RDB_UpdateYcToDB(1, 1, 0);  // the first batch refused, the second accepted
   for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(d.ycItems[i].status != 0, i < 256) << i;
+    ASSERT_EQ(+d.ycItems[i].status != 0, i < 256) << i;
   }
 
   RDB_UpdateYcToDB(1, 1, RDB_STATUS_UPDATED);  // the kept ones go out again
@@ -160,7 +160,7 @@ TEST_F(RdbFixture, RefusedOrUnansweredReportKeepsItsBits) {
   SetAll(3, 1.0f);
   Control(R"({"cmd":"fault","service":"report","mode":"drop","count":1})");
   RDB_UpdateYcToDB(1, 1, RDB_STATUS_UPDATED);
-  EXPECT_EQ(d.ycItems[0].status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
+  EXPECT_EQ(+d.ycItems[0].status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
   RDB_UpdateYcToDB(1, 1, RDB_STATUS_UPDATED);
   EXPECT_TRUE(NoStatusLeft(d));
 }
@@ -183,7 +183,7 @@ TEST_F(RdbFixture, ChangeReportsOfMarkedPoints) {
       ids.push_back(Text(e, "id") + "=" + Text(e, "val"));
     EXPECT_EQ(ids, (std::vector<std::string>{"2=5", "3=5"}));
   }
-  EXPECT_EQ(d.ycItems[1].status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
+  EXPECT_EQ(+d.ycItems[1].status, RDB_STATUS_UPDATED | RDB_STATUS_CHANGED | RDB_STATUS_DEADZONE);
 
   // After an active report only a notification of every marked point has any.
   RDB_UpdateYcToDB(1, 1, 0);
@@ -236,7 +236,7 @@ TEST_F(RdbFixture, TelesignalChangeReachesTheDataCenterAsSoe) {
   q->szTotal[0] = '1';
   auto list = Zeroed<TDbcSoeList>();
   ASSERT_EQ(DBC_get_SOE1(q.get(), list.get(), 2000), 0);
-  ASSERT_EQ(list->nCount, 1);
+  ASSERT_EQ(+list->nCount, 1);
   EXPECT_EQ(Get(list->events[0].szDev), "meter_1");
   EXPECT_EQ(Get(list->events[0].szEvent), "yx2");
 }
