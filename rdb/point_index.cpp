@@ -8,7 +8,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -265,19 +268,28 @@ void FreeReplacedIfIdle(State &s) {
   s.replaced.clear();
 }
 
-void Rebuild() {
+// False when memory ran out: the lookups then scan the tables.
+bool Rebuild() {
   State &s = S();
   std::lock_guard<std::mutex> g(s.mu);
   const uint32_t generation = s.generation.load();
-  if (Fresh(s.current.load(), generation)) return;
-  const Index *old = s.current.exchange(Build(generation).release());
-  if (old) s.replaced.push_back(old);
+  if (Fresh(s.current.load(), generation)) return true;
+  try {
+    std::unique_ptr<Index> built = Build(generation);
+    s.replaced.reserve(s.replaced.size() + 1);
+    const Index *old = s.current.exchange(built.release());
+    if (old) s.replaced.push_back(old);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   FreeReplacedIfIdle(s);
+  return true;
 }
 
-// Runs use(index) on a fresh index while counted as a reader.
+// Runs use(index) on a fresh index while counted as a reader; nothing when
+// no index could be built.
 template <class Use>
-auto WithIndex(Use use) {
+auto WithIndex(Use use) -> std::optional<decltype(use(std::declval<const Index &>()))> {
   State &s = S();
   for (;;) {
     s.readers.fetch_add(1);
@@ -288,7 +300,7 @@ auto WithIndex(Use use) {
       return result;
     }
     s.readers.fetch_sub(1);
-    Rebuild();
+    if (!Rebuild()) return std::nullopt;
   }
 }
 
@@ -319,11 +331,12 @@ template <class Kind>
 Found<typename Kind::Item> Find(int32_t devNo, int32_t instNo, int32_t id) {
   using F = Found<typename Kind::Item>;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const F f = WithIndex([&](const Index &x) {
+    const std::optional<F> f = WithIndex([&](const Index &x) {
       const Group *g = x.Of(devNo, instNo);
       return g ? g->template Table<Kind>().Find(id, x.root) : F{};
     });
-    if (!f || StillValid<Kind>(f, devNo, instNo, id)) return f;
+    if (!f) break;
+    if (!*f || StillValid<Kind>(*f, devNo, instNo, id)) return *f;
     TablesChanged();
   }
   return Scan<Kind>(devNo, instNo, id);
@@ -343,11 +356,12 @@ Found<TSettingItem> FindSetting(int32_t devNo, int32_t instNo, int32_t id) {
 
 TDevInst *FindInstance(int32_t devNo, int32_t instNo) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    TDevInst *d = WithIndex([&](const Index &x) -> TDevInst * {
+    const std::optional<TDevInst *> d = WithIndex([&](const Index &x) -> TDevInst * {
       const Group *g = x.Of(devNo, instNo);
       return g ? g->first : nullptr;
     });
-    if (!d || (d->devNo == devNo && d->instNo == instNo)) return d;
+    if (!d) break;
+    if (!*d || ((*d)->devNo == devNo && (*d)->instNo == instNo)) return *d;
     TablesChanged();
   }
   return ScanInstance(devNo, instNo);

@@ -149,8 +149,9 @@ TTU_API extern const float g_fDotMultArray[RDB_DOT_INDEX_MAX + 1];
  * Arrays come from the library and are never freed: item pointers stay
  * valid for the life of the process (a table created again keeps its old
  * arrays allocated). Keyed access goes through an index of the tables that
- * follows these creation calls; tables or keys changed by hand after the
- * first keyed access take effect at the next creation call. */
+ * follows these creation calls and the item overwrites below; keys or
+ * arrays changed by hand after the first keyed access may be missed until
+ * the next creation call. */
 
 /* Clears g_localDB and allocates count zero-filled instances (none when
  * count is 0 or less or memory runs out). */
