@@ -1,9 +1,11 @@
 // The local real-time database: keyed gets and sets per second over 100
 // instances x 500 telemetry points through the index, next to a linear scan
 // of the same tables (the first match in array order) doing the same work,
-// in the same run; and an active report of 300 changed items through ttusim
-// (two exchanges, 256 and 44 items), per call, next to two raw Paho round
-// trips of the same payloads.
+// in the same run: sweeping every point of each instance in turn, and at
+// keys drawn at random over all the tables. Then an active report of 300
+// changed items (two requests, 256 and 44 items) per call, answered by
+// ttusim and answered at once by a raw peer, next to two raw requests of the
+// same payloads.
 #include <algorithm>
 #include <memory>
 #include <mutex>
