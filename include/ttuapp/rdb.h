@@ -274,8 +274,10 @@ TTU_API const char *Get104DataTypeString(int32_t type104);
 /* Each call works on the first instance of g_localDB with the keys devNo and
  * instNo and runs on the caller's thread. Requests go through the
  * data-center client with its global time-out (DBC_GetGlobalTimeout), so a
- * call blocks for up to one time-out per batch; nothing is sent when no
- * instance matches or no item is selected. Entries carry quality "1" and
+ * call blocks for up to one time-out per batch (a time-out of 0 or less
+ * sends without waiting, and the data-center client then counts the request
+ * as accepted); nothing is sent when no instance matches or no item is
+ * selected. Entries carry quality "1" and
  * the timestamp of the item's updateSecond on today's date; telemetry
  * values of the integer formats go as the raw scaled integer. */
 
