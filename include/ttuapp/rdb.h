@@ -161,9 +161,9 @@ TTU_API void RDB_CreateLocalDB(int32_t count);
  * Point files are JSON {"body": [points]} whose points carry string
  * members "userdefine" ("kind,id,attr,dotIndex,valueType"; kind 0 YC,
  * 1 YX), "name", "deadzone", "isReport". Files must be smaller than 2 MiB.
- * 0 success; -1 when the point file cannot be read, is empty or is not
- * JSON, or the setting file failed; the number of bytes read when the
- * point file has no "body" and no setting file is given. */
+ * 0 success; -1 when inst is null, the point file cannot be read, is
+ * empty or is not JSON, or the setting file failed; the number of bytes
+ * read when the point file has no "body" and no setting file is given. */
 TTU_API int32_t RDB_CreateDevInst(TDevInst *inst, int32_t devNo, int32_t instNo,
                                   const char *model, const char *dev, const char *pointFile,
                                   const char *settingFile);
