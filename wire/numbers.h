@@ -98,6 +98,14 @@ inline uint8_t TextLowByte(const char *text) {
   return static_cast<uint8_t>(static_cast<unsigned long long>(v) & 0xFFu);
 }
 
+// A double narrowed to float32; beyond the float range it gives the infinity
+// of its sign instead of an undefined conversion (NaN stays NaN).
+inline float NarrowFloat(double v) {
+  if (v > static_cast<double>(FLT_MAX)) return std::numeric_limits<float>::infinity();
+  if (v < -static_cast<double>(FLT_MAX)) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
 // A float converted to an integer type, saturated at the type's ends; NaN gives 0.
 template <class Int>
 Int Saturate(double v) {

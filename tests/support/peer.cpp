@@ -48,6 +48,10 @@ Peer::~Peer() {
     MQTTClient_disconnect(client_, 100);
     MQTTClient_destroy(&client_);
   }
+  // The last arrival recorded its message under the lock: taking it orders
+  // that write before the records are destroyed.
+  std::lock_guard<std::mutex> g(mu_);
+  messages_.clear();
 }
 
 void Peer::subscribe(const std::string &filter) {
@@ -82,10 +86,10 @@ int Peer::Arrived(void *ctx, char *topic, int, MQTTClient_message *m) {
     hook = self->hook_;
   }
   if (hook) hook(msg);
-  {
-    std::lock_guard<std::mutex> g(self->mu_);
-    self->messages_.push_back(std::move(msg));
-  }
+  // Notified under the lock, so that the destructor, which takes it last,
+  // comes after every use of the condition.
+  std::lock_guard<std::mutex> g(self->mu_);
+  self->messages_.push_back(std::move(msg));
   self->cv_.notify_all();
   return 1;
 }
