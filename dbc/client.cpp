@@ -82,6 +82,13 @@ int SubscribeLocked(const char *filter) {
 }
 
 void InitClientRecord() {
+  {
+    // A task started right after the previous one was asked to end waits
+    // until that one has let go of the record and the handle.
+    ClientState &c = Client();
+    std::unique_lock<std::mutex> g(c.life);
+    c.taskEnded.wait(g, [&c] { return !c.ending; });
+  }
   // Built aside and copied in whole, so the lock pointer (kept across
   // restarts: callers may be blocked on it) is never seen as null.
   TDbcClient fresh;
@@ -123,6 +130,10 @@ bool StopArrivals(MQTTClient h, std::vector<std::string> filters) {
 // no callback runs and none can start.
 void Shutdown() {
   ClientState &c = Client();
+  {
+    std::lock_guard<std::mutex> g(c.life);
+    c.ending = true;
+  }
   ttu::dbc::SetRunState(0);
   MQTTClient h;
   std::vector<std::string> filters;
@@ -139,6 +150,11 @@ void Shutdown() {
   c.arrivals.WaitIdle();
   MQTTClient_disconnect(h, 10000);
   MQTTClient_destroy(&h);
+  {
+    std::lock_guard<std::mutex> g(c.life);
+    c.ending = false;
+  }
+  c.taskEnded.notify_all();
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ struct ClientState {
   std::mutex handover;
   std::condition_variable answered;
   char expected[DBC_HANDLER_ROWS][kTokenLen + 1] = {};
+
+  // True while a task is ending; a new task starts only after that.
+  std::mutex life;
+  std::condition_variable taskEnded;
+  bool ending = false;
 };
 
 // The process's one client state, never destroyed: the receive thread may
