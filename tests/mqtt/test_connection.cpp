@@ -193,6 +193,32 @@ TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
   EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("MGNT Failed to connect, return code"), std::string::npos) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;  // its own name
+}
+
+// Both connections use their app's name as client id: the same name for
+// both makes the broker close each in turn, which one line says; the names
+// stay as given.
+TEST(ConnectionBeforeStart, SameNameAsTheDataCenterClientWarnsOnce) {
+  DBC_set_appname("twin");
+  TDbcInitParam p;
+  memset(&p, 0, sizeof p);
+  snprintf(p.szIpAddr, sizeof p.szIpAddr, "tcp://127.0.0.1:1");  // nobody there
+  snprintf(p.szAppName, sizeof p.szAppName, "twin");
+  testing::internal::CaptureStdout();
+  ASSERT_NE(MQTT_Init(&p), nullptr);
+  std::this_thread::sleep_for(milliseconds(100));
+  MQTT_Disconnect();
+  EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string line =
+      "MQTT_Init: warning: app name twin is the data-center client's too; the two connections "
+      "will close each other\n";
+  const size_t at = out.find(line);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("warning", at + line.size()), std::string::npos) << out;  // once
+  EXPECT_STREQ(GetThisAppName(), "twin");
+  EXPECT_STREQ(DBC_APP_NAME, "twin");
 }
 
 // Trans mode: user and terminal ids lead every topic on the wire; the
