@@ -12,17 +12,9 @@
 #include "broker.h"
 #include "peer.h"
 #include "ttuapp/dbc.h"
+#include "wait.h"
 
 namespace ttutest {
-
-inline bool WaitUntil(const std::function<bool()> &cond, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return cond();
-}
 
 inline long long ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

@@ -19,18 +19,17 @@
 #include "mqtt/framework.h"
 #include "peer.h"
 #include "ttuapp/mqtt.h"
+#include "wait.h"
 
 namespace mqtttest {
 
 using namespace std::chrono;
 using ttutest::Message;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using ttu::wire::Json;
+using ttutest::WaitUntil;
 
-inline Json Parse(const std::string &text) { return Json(cJSON_Parse(text.c_str())); }
+inline Json Parse(const std::string &text) { return ttu::wire::Parse(text); }
 
 inline std::string Print(const cJSON *j) {
   char *t = j ? cJSON_PrintUnformatted(j) : nullptr;
@@ -42,15 +41,6 @@ inline std::string Print(const cJSON *j) {
 inline std::string Str(const cJSON *j, const char *member) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(j, member);
   return cJSON_IsString(v) ? v->valuestring : "";
-}
-
-inline bool WaitUntil(const std::function<bool()> &cond, milliseconds timeout) {
-  auto end = steady_clock::now() + timeout;
-  while (steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return cond();
 }
 
 inline long long MsSince(steady_clock::time_point t0) {

@@ -190,11 +190,6 @@ void Grouped(Store &store, cJSON *out, Key key, Make make, Entry entry) {
   }
 }
 
-std::string Str(const cJSON *rec, const char *name) {
-  const char *v = Text(rec, name);
-  return v ? v : "";
-}
-
 // Groups by model and port: {"model", "port", "body": [devices]}.
 bool GetRegister(Context &ctx, const Request &, cJSON *answer) {
   Grouped(
