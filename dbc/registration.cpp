@@ -121,62 +121,76 @@ void FillAttachDev(TDbcAttachDev *d, const cJSON *o) {
   CopyMember(d->szDesc, o, "desc", 64);
 }
 
-// The fixed forms count the groups as they are filled: an answer without
-// any leaves the caller's count as it was.
-void FillRegister(TDbcRegister *r, const cJSON *groups) {
-  EachObject(groups, DBC_REG_GROUPS_MAX, [r](int i, const cJSON *g) {
-    TDbcRegEntry &e = r->entries[i];
-    CopyMember(e.szModel, g, "model", 64);
-    CopyMember(e.szPort, g, "port", 32);
+// Both answers list groups (model and port, or app), each with its devices
+// in "body". The fixed forms stop at their capacities and count the groups
+// as they are filled (an answer without any leaves the caller's count as it
+// was); the allocated forms take every group and device.
+template <class Group, class Head, class FillDev>
+int FillGroups(Group *groups, int cap, int devCap, const cJSON *list, Head head, FillDev fillDev,
+               int32_t count) {
+  EachObject(list, cap, [&](int i, const cJSON *g) {
+    Group &e = groups[i];
+    head(e, g);
     if (const cJSON *devs = ttu::wire::Array(g, "body"))
-      e.nCount = FillFixed(e.devs, DBC_REG_DEVS_MAX, devs, FillRegDev);
-    r->nCount = i + 1;
+      e.nCount = FillFixed(e.devs, devCap, devs, fillDev);
+    count = i + 1;
   });
+  return count;
 }
 
-bool FillRegisterV2(TDbcRegisterV2 *r, const cJSON *groups) {
+template <class Group, class Dev, class Head, class FillDev>
+ttu::wire::Allocated<Group> FillGroupsV2(const cJSON *list, Head head, FillDev fillDev) {
   bool ok = true;
-  auto entries = FillAllocated<TDbcRegEntryV2>(groups, [&ok](TDbcRegEntryV2 *e, const cJSON *g) {
-    CopyMember(e->szModel, g, "model", 64);
-    CopyMember(e->szPort, g, "port", 32);
+  auto groups = FillAllocated<Group>(list, [&](Group *e, const cJSON *g) {
+    head(*e, g);
     if (const cJSON *devs = ttu::wire::Array(g, "body")) {
-      auto d = FillAllocated<TDbcRegDev>(devs, FillRegDev);
+      auto d = FillAllocated<Dev>(devs, fillDev);
       e->pDevs = d.items;
       e->nCount = d.count;
       ok = ok && d.ok;
     }
   });
+  groups.ok = groups.ok && ok;
+  return groups;
+}
+
+template <class Entry>
+void RegisterHead(Entry &e, const cJSON *g) {
+  CopyMember(e.szModel, g, "model", 64);
+  CopyMember(e.szPort, g, "port", 32);
+}
+
+template <class App>
+void AttachHead(App &app, const cJSON *g) {
+  CopyMember(app.szAppName, g, "appname", 64);
+}
+
+void FillRegister(TDbcRegister *r, const cJSON *groups) {
+  r->nCount = FillGroups(r->entries, DBC_REG_GROUPS_MAX, DBC_REG_DEVS_MAX, groups,
+                         RegisterHead<TDbcRegEntry>, FillRegDev, r->nCount);
+}
+
+bool FillRegisterV2(TDbcRegisterV2 *r, const cJSON *groups) {
+  auto entries =
+      FillGroupsV2<TDbcRegEntryV2, TDbcRegDev>(groups, RegisterHead<TDbcRegEntryV2>, FillRegDev);
   r->pEntries = entries.items;
   r->nCount = entries.count;
-  if (!ok || !entries.ok) DBC_free_register_v2(r);
-  return ok && entries.ok;
+  if (!entries.ok) DBC_free_register_v2(r);
+  return entries.ok;
 }
 
 void FillAttach(TDbcAttach *a, const cJSON *apps) {
-  EachObject(apps, DBC_ATTACH_APPS_MAX, [a](int i, const cJSON *g) {
-    TDbcAttachApp &app = a->apps[i];
-    CopyMember(app.szAppName, g, "appname", 64);
-    if (const cJSON *devs = ttu::wire::Array(g, "body"))
-      app.nCount = FillFixed(app.devs, DBC_ATTACH_DEVS_MAX, devs, FillAttachDev);
-    a->nCount = i + 1;
-  });
+  a->nCount = FillGroups(a->apps, DBC_ATTACH_APPS_MAX, DBC_ATTACH_DEVS_MAX, apps,
+                         AttachHead<TDbcAttachApp>, FillAttachDev, a->nCount);
 }
 
 bool FillAttachV2(TDbcAttachV2 *a, const cJSON *apps) {
-  bool ok = true;
-  auto list = FillAllocated<TDbcAttachAppV2>(apps, [&ok](TDbcAttachAppV2 *app, const cJSON *g) {
-    CopyMember(app->szAppName, g, "appname", 64);
-    if (const cJSON *devs = ttu::wire::Array(g, "body")) {
-      auto d = FillAllocated<TDbcAttachDev>(devs, FillAttachDev);
-      app->pDevs = d.items;
-      app->nCount = d.count;
-      ok = ok && d.ok;
-    }
-  });
+  auto list =
+      FillGroupsV2<TDbcAttachAppV2, TDbcAttachDev>(apps, AttachHead<TDbcAttachAppV2>, FillAttachDev);
   a->pApps = list.items;
   a->nCount = list.count;
-  if (!ok || !list.ok) DBC_free_attachdevice_v2(a);
-  return ok && list.ok;
+  if (!list.ok) DBC_free_attachdevice_v2(a);
+  return list.ok;
 }
 
 }  // namespace
