@@ -54,9 +54,16 @@ int OnArrived(void *context, char *topic, int topicLen, MQTTClient_message *mess
 }
 
 // The filters subscribed on the current connection, as subscribed (the
-// teardown unsubscribes exactly these).
-std::mutex g_subscribedMu;
-std::vector<std::string> g_subscribed;
+// teardown unsubscribes exactly these). Never destroyed: the task may still
+// end while the process exits.
+struct Subscriptions {
+  std::mutex mu;
+  std::vector<std::string> filters;
+};
+Subscriptions &Subscribed() {
+  static auto *s = new Subscriptions;
+  return *s;
+}
 
 // Stops the broker sending and waits for the receive thread to be done with
 // what it sent before (the receive thread hands over every message that
@@ -66,8 +73,8 @@ std::vector<std::string> g_subscribed;
 void StopArrivals(MQTTClient handle) {
   std::vector<std::string> filters;
   {
-    std::lock_guard<std::mutex> g(g_subscribedMu);
-    filters.swap(g_subscribed);
+    std::lock_guard<std::mutex> g(Subscribed().mu);
+    filters.swap(Subscribed().filters);
   }
   if (filters.empty()) return;
   std::vector<char *> list;
@@ -182,8 +189,8 @@ TTU_API void *Task_Mqtt_Main(void *) {
     }
     printf("mqtt connect to %s success. \n", THIS_APP_ADDRESS);
     {
-      std::lock_guard<std::mutex> g(g_subscribedMu);
-      g_subscribed.clear();  // a new connection starts with none (clean session)
+      std::lock_guard<std::mutex> g(Subscribed().mu);
+      Subscribed().filters.clear();  // a new connection starts with none (clean session)
     }
     const std::string own = "+/" + ttu::FieldText(THIS_APP_NAME) + "/#";
     mqtt_subscribe(ttu::wire::TransFilter(own.c_str()).c_str(), 0);
@@ -262,8 +269,8 @@ TTU_API int mqtt_subscribe(const char *topic, int qos) {
   if (!handle) return MQTTCLIENT_DISCONNECTED;
   const int rc = MQTTClient_subscribe(handle, topic, qos);
   if (rc == MQTTCLIENT_SUCCESS) {
-    std::lock_guard<std::mutex> g(g_subscribedMu);
-    g_subscribed.emplace_back(topic);
+    std::lock_guard<std::mutex> g(Subscribed().mu);
+    Subscribed().filters.emplace_back(topic);
   }
   return rc;
 }

@@ -127,6 +127,10 @@ TEST(TaskTest, LibraryTasksCarryTheirNames) {
   for (const char *name : {"t_dbcMQTT", "t_MQTT", "t_saveSoe"})
     EXPECT_TRUE(WaitForThreadNamed(name)) << name;
   MQTT_Disconnect();
+  const auto start = Clock::now();
+  while (ThreadNamed("t_MQTT") && MsSince(start) < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(ThreadNamed("t_MQTT"));  // the framework's task ends
   testing::internal::GetCapturedStdout();
 }
 
