@@ -154,6 +154,19 @@ ttu::wire::Allocated<Group> FillGroupsV2(const cJSON *list, Head head, FillDev f
   return groups;
 }
 
+// Frees the devices of every group and the groups (the caller then clears
+// its pointer and count).
+template <class Group>
+void FreeGroups(Group *groups, int count) {
+  if (!groups) return;
+  for (int i = 0; i < count; ++i) {
+    free(groups[i].pDevs);
+    groups[i].pDevs = nullptr;
+    groups[i].nCount = 0;
+  }
+  free(groups);
+}
+
 template <class Entry>
 void RegisterHead(Entry &e, const cJSON *g) {
   CopyMember(e.szModel, g, "model", 64);
@@ -280,14 +293,7 @@ TTU_API int DBC_get_register_v2(TDbcRegisterV2 *out, int timeoutMs) {
 
 TTU_API int DBC_free_register_v2(TDbcRegisterV2 *reg) {
   if (!reg) return 0;
-  if (reg->pEntries) {
-    for (int i = 0; i < reg->nCount; ++i) {
-      free(reg->pEntries[i].pDevs);
-      reg->pEntries[i].pDevs = nullptr;
-      reg->pEntries[i].nCount = 0;
-    }
-    free(reg->pEntries);
-  }
+  FreeGroups(reg->pEntries, reg->nCount);
   reg->pEntries = nullptr;
   reg->nCount = 0;
   return 0;
@@ -326,14 +332,7 @@ TTU_API int DBC_get_attachdevice_v2(TDbcAttachV2 *out, int timeoutMs) {
 
 TTU_API int DBC_free_attachdevice_v2(TDbcAttachV2 *attach) {
   if (!attach) return 1;
-  if (attach->pApps) {
-    for (int i = 0; i < attach->nCount; ++i) {
-      free(attach->pApps[i].pDevs);
-      attach->pApps[i].pDevs = nullptr;
-      attach->pApps[i].nCount = 0;
-    }
-    free(attach->pApps);
-  }
+  FreeGroups(attach->pApps, attach->nCount);
   attach->pApps = nullptr;
   attach->nCount = 0;
   return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "broker.h"
+#include "init_param.h"
 #include "peer.h"
 #include "ttuapp/dbc.h"
 #include "wait.h"
@@ -28,11 +29,7 @@ class DbcTest : public ::testing::Test {
   void Start(const std::vector<std::string> &simArgs = {}, const char *app = "app1",
              int debug = 0) {
     StartSim(sim, broker, simArgs);
-    TDbcInitParam p;
-    memset(&p, 0, sizeof p);
-    snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-    snprintf(p.szAppName, sizeof p.szAppName, "%s", app);
-    p.nDebugLevel = debug;
+    TDbcInitParam p = InitParam(broker.address(), app, debug);
     DBC_mqtt_init(&p);
     ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, std::chrono::seconds(10)));
   }

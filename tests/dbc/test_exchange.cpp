@@ -191,10 +191,7 @@ TEST_F(DbcTest, DisconnectEndsTaskAndLaterCallsFail) {
   EXPECT_EQ(DBC_get_version(&v, 200), -1);
   // The client can be started again after the task has ended.
   std::this_thread::sleep_for(milliseconds(200));
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-  snprintf(p.szAppName, sizeof p.szAppName, "app1");
+  TDbcInitParam p = InitParam(broker.address(), "app1");
   DBC_mqtt_init(&p);
   ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
   EXPECT_EQ(DBC_get_version(&v, 2000), 0);
@@ -270,10 +267,7 @@ bool TaskListed(const std::string &name) {
 // after its release would show.
 TEST_F(DbcTest, DisconnectWhileLargeArrivalsKeepComing) {
   Start();
-  TDbcInitParam fw;
-  memset(&fw, 0, sizeof fw);
-  snprintf(fw.szIpAddr, sizeof fw.szIpAddr, "%s", broker.address().c_str());
-  snprintf(fw.szAppName, sizeof fw.szAppName, "fwApp");
+  TDbcInitParam fw = InitParam(broker.address(), "fwApp");
   ASSERT_NE(MQTT_Init(&fw), nullptr);
   Peer flood(broker.address(), "flood");
   const std::string big = R"({"token":"flood","body":[")" + std::string(4 << 20, 'x') + R"("]})";
@@ -284,10 +278,7 @@ TEST_F(DbcTest, DisconnectWhileLargeArrivalsKeepComing) {
       std::this_thread::sleep_for(milliseconds(15));
     }
   });
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-  snprintf(p.szAppName, sizeof p.szAppName, "app1");
+  TDbcInitParam p = InitParam(broker.address(), "app1");
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     // Disconnect while an arrival is being handled.

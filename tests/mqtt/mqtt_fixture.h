@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "broker.h"
+#include "init_param.h"
 #include "mqtt/framework.h"
 #include "peer.h"
 #include "ttuapp/mqtt.h"
@@ -27,6 +28,7 @@ using namespace std::chrono;
 using ttutest::Message;
 
 using ttu::wire::Json;
+using ttutest::InitParam;
 using ttutest::WaitUntil;
 
 inline Json Parse(const std::string &text) { return ttu::wire::Parse(text); }
@@ -141,11 +143,7 @@ class MqttTest : public ::testing::Test {
     ttutest::StartSim(sim, broker, args);
     peer = std::make_unique<ttutest::Peer>(broker.address(), "test-peer");
     peer->subscribe("ttusim/control/ack");
-    TDbcInitParam p;
-    memset(&p, 0, sizeof p);
-    snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-    snprintf(p.szAppName, sizeof p.szAppName, "%s", app);
-    p.nDebugLevel = debug;
+    TDbcInitParam p = InitParam(broker.address(), app, debug);
     ASSERT_NE(MQTT_Init(&p), nullptr);
     ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 1; }, seconds(10)));
   }

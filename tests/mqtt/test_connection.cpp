@@ -146,10 +146,7 @@ int CountFlood(const char *, cJSON *) {
 // may be freed under it, which ASan would show.
 TEST_F(Connection, EndWhileLargeArrivalsKeepComing) {
   Start();
-  TDbcInitParam dc;
-  memset(&dc, 0, sizeof dc);
-  snprintf(dc.szIpAddr, sizeof dc.szIpAddr, "%s", broker.address().c_str());
-  snprintf(dc.szAppName, sizeof dc.szAppName, "dcApp");
+  TDbcInitParam dc = InitParam(broker.address(), "dcApp");
   DBC_mqtt_init(&dc);
   ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
   MQTT_SetMqttArrivedUserCb(CountFlood);
@@ -201,10 +198,7 @@ TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
 // stay as given.
 TEST(ConnectionBeforeStart, SameNameAsTheDataCenterClientWarnsOnce) {
   DBC_set_appname("twin");
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "tcp://127.0.0.1:1");  // nobody there
-  snprintf(p.szAppName, sizeof p.szAppName, "twin");
+  TDbcInitParam p = InitParam("tcp://127.0.0.1:1", "twin");
   testing::internal::CaptureStdout();
   ASSERT_NE(MQTT_Init(&p), nullptr);
   std::this_thread::sleep_for(milliseconds(100));

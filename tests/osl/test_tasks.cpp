@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "init_param.h"
 #include "ttuapp/dbc.h"
 #include "ttuapp/hdb.h"
 #include "ttuapp/mqtt.h"
@@ -115,10 +116,7 @@ TEST(TaskTest, ThreadCarriesTheTaskNameCutToFifteenCharacters) {
 
 // The library's own tasks, started against a broker that is not there.
 TEST(TaskTest, LibraryTasksCarryTheirNames) {
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "tcp://127.0.0.1:1");
-  snprintf(p.szAppName, sizeof p.szAppName, "names");
+  TDbcInitParam p = ttutest::InitParam("tcp://127.0.0.1:1", "names");
   testing::internal::CaptureStdout();
   DBC_mqtt_init(&p);
   snprintf(p.szAppName, sizeof p.szAppName, "namesFw");
