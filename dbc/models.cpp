@@ -145,10 +145,7 @@ int32_t s_database_getmodelschema_handler(const char *, cJSON *root, TDbcReqTag 
   return ArrayAnswer<TDbcModelSchema>(
       root, tag, slot, kIdModelSchema, "mqtt model schema json packet error",
       [](const cJSON *body, TDbcModelSchema &schema) {
-        int n = 0;
-        for (const cJSON *e = body->child; e && n < DBC_MODEL_SCHEMA_MAX; e = e->next)
-          if (cJSON_IsString(e)) ttu::CopyField(schema.szName[n++], e->valuestring, 32);
-        schema.nCount = n;
+        schema.nCount = ttu::wire::CopyStringElements(schema.szName, DBC_MODEL_SCHEMA_MAX, body);
       });
 }
 

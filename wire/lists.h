@@ -70,17 +70,24 @@ void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count,
     cJSON_AddItemToArray(array, cJSON_CreateString(FieldText(texts[i]).c_str()));
 }
 
+// The string elements of an array into fixed-width fields (at most cap,
+// each cut to W characters; other elements are skipped); returns the number
+// stored.
+template <size_t W>
+int CopyStringElements(char (*texts)[W], int cap, const cJSON *array) {
+  int n = 0;
+  for (const cJSON *e = array ? array->child : nullptr; e && n < cap; e = e->next)
+    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, W);
+  return n;
+}
+
 // The string elements of an array member into fixed-width fields (at most
 // cap, each cut to W characters); returns the number stored, or -1 when the
 // member is not an array (the caller then leaves its count alone).
 template <size_t W>
 int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name) {
   const cJSON *array = Array(obj, name);
-  if (!array) return -1;
-  int n = 0;
-  for (const cJSON *e = array->child; e && n < cap; e = e->next)
-    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, W);
-  return n;
+  return array ? CopyStringElements(texts, cap, array) : -1;
 }
 
 }  // namespace ttu::wire

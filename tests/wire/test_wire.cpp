@@ -3,11 +3,14 @@
 // trans-mode levels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ttuapp/dbc.h"
+#include "wire/drain.h"
 #include "wire/envelope.h"
 #include "wire/lists.h"
 #include "wire/numbers.h"
@@ -136,6 +139,30 @@ TEST(WireTrans, PrefixStripAndFilterFollowTheRunMode) {
   EXPECT_EQ(TransStripped("U7/T9"), nullptr);
   EXPECT_EQ(TransFilter("+/x/#"), "+/+/+/x/#");
   DBC_SetRunMode(0);
+}
+
+// A teardown closes the drain and waits: nothing enters after the close,
+// and the wait ends only once the last one inside has left.
+TEST(WireDrain, CloseRefusesAndWaitEndsWithTheLastLeave) {
+  ttu::wire::Drain drain(false);
+  EXPECT_FALSE(drain.Enter());  // closed until opened
+  drain.Open();
+  ASSERT_TRUE(drain.Enter());
+  std::atomic<bool> left{false};
+  std::thread inside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = true;
+    drain.Leave();
+  });
+  drain.Close();
+  {
+    ttu::wire::Drain::Ticket late(drain);
+    EXPECT_FALSE(late);
+  }
+  drain.WaitIdle();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(drain.Inside(), 0);
+  inside.join();
 }
 
 }  // namespace
