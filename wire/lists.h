@@ -116,6 +116,18 @@ void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count,
     cJSON_AddItemToArray(array, cJSON_CreateString(FieldText(texts[i]).c_str()));
 }
 
+// The string elements of an array into fixed-width fields (at most cap,
+// each cut to `limit` characters, W by default; other elements are skipped);
+// returns the number
+// stored.
+template <size_t W>
+int CopyStringElements(char (*texts)[W], int cap, const cJSON *array, size_t limit = W) {
+  int n = 0;
+  for (const cJSON *e = array ? array->child : nullptr; e && n < cap; e = e->next)
+    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, limit);
+  return n;
+}
+
 // The string elements of an array member into fixed-width fields (at most
 // cap, each cut to `limit` characters, W by default; W - 1 keeps every text
 // terminated); returns the number stored, or -1 when the member is not an
@@ -123,11 +135,7 @@ void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count,
 template <size_t W>
 int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name, size_t limit = W) {
   const cJSON *array = Array(obj, name);
-  if (!array) return -1;
-  int n = 0;
-  for (const cJSON *e = array->child; e && n < cap; e = e->next)
-    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, limit);
-  return n;
+  return array ? CopyStringElements(texts, cap, array, limit) : -1;
 }
 
 }  // namespace ttu::wire

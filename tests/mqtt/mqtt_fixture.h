@@ -17,21 +17,22 @@
 #include <vector>
 
 #include "broker.h"
+#include "init_param.h"
 #include "mqtt/framework.h"
 #include "peer.h"
 #include "ttuapp/mqtt.h"
+#include "wait.h"
 
 namespace mqtttest {
 
 using namespace std::chrono;
 using ttutest::Message;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using ttu::wire::Json;
+using ttutest::InitParam;
+using ttutest::WaitUntil;
 
-inline Json Parse(const std::string &text) { return Json(cJSON_Parse(text.c_str())); }
+inline Json Parse(const std::string &text) { return ttu::wire::Parse(text); }
 
 inline std::string Print(const cJSON *j) {
   char *t = j ? cJSON_PrintUnformatted(j) : nullptr;
@@ -43,15 +44,6 @@ inline std::string Print(const cJSON *j) {
 inline std::string Str(const cJSON *j, const char *member) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(j, member);
   return cJSON_IsString(v) ? v->valuestring : "";
-}
-
-inline bool WaitUntil(const std::function<bool()> &cond, milliseconds timeout) {
-  auto end = steady_clock::now() + timeout;
-  while (steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return cond();
 }
 
 // Whole-text match against a shape: '#' a digit, '%' a hexadecimal digit,
@@ -185,11 +177,7 @@ class MqttTest : public ::testing::Test {
     ttutest::StartSim(sim, broker, args);
     peer = std::make_unique<ttutest::Peer>(broker.address(), "test-peer");
     peer->subscribe("ttusim/control/ack");
-    TDbcInitParam p;
-    memset(&p, 0, sizeof p);
-    snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-    snprintf(p.szAppName, sizeof p.szAppName, "%s", app);
-    p.nDebugLevel = debug;
+    TDbcInitParam p = InitParam(broker.address(), app, debug);
     ASSERT_NE(MQTT_Init(&p), nullptr);
     ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 1; }, seconds(10)));
   }

@@ -3,11 +3,14 @@
 // trans-mode levels and the masking of secrets in traces.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ttuapp/dbc.h"
+#include "wire/drain.h"
 #include "wire/envelope.h"
 #include "wire/lists.h"
 #include "wire/numbers.h"
@@ -213,6 +216,30 @@ TEST(WireNumbers, DecimalMembers) {
   Json out(cJSON_CreateObject());
   AddDecimal(out.get(), "n", -2147483648LL);
   EXPECT_EQ(Text(out.get(), "n"), std::string("-2147483648"));
+}
+
+// A teardown closes the drain and waits: nothing enters after the close,
+// and the wait ends only once the last one inside has left.
+TEST(WireDrain, CloseRefusesAndWaitEndsWithTheLastLeave) {
+  ttu::wire::Drain drain(false);
+  EXPECT_FALSE(drain.Enter());  // closed until opened
+  drain.Open();
+  ASSERT_TRUE(drain.Enter());
+  std::atomic<bool> left{false};
+  std::thread inside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = true;
+    drain.Leave();
+  });
+  drain.Close();
+  {
+    ttu::wire::Drain::Ticket late(drain);
+    EXPECT_FALSE(late);
+  }
+  drain.WaitIdle();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(drain.Inside(), 0);
+  inside.join();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canonical_module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -19,10 +20,6 @@ constexpr const char *kNs = "btManager";
 constexpr const char *kKey = "state";
 constexpr int kSentKept = 100;  // data sent, the latest kept
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 std::mutex g_mu;  // every read-modify-write of the state
 

@@ -27,8 +27,6 @@ namespace ttusim {
 
 namespace {
 
-using dc::Json;
-using dc::Text;
 
 constexpr const char *kApp = "ccoRouter";
 // Store namespaces.
@@ -90,7 +88,7 @@ void MakeNetwork(Store &store, int meters) {
     cJSON_AddNumberToObject(node.get(), "proType", 2);
     cJSON_AddNumberToObject(node.get(), "devType", 1);
     cJSON_AddNumberToObject(node.get(), "phase", 1 + i % 3);
-    dc::Save(store, kNodes, Address(i), node.get());
+    Save(store, kNodes, Address(i), node.get());
   }
 }
 
@@ -121,25 +119,25 @@ std::vector<Node> Nodes(Store &store) {
 bool FindNode(Store &store, const char *addr, Node *out) {
   if (!addr) return false;
   const std::string key = Lower(addr);
-  Json j = dc::Load(store, kNodes, key);
+  Json j = Load(store, kNodes, key);
   if (!j) return false;
   *out = NodeOf(key, j.get());
   return true;
 }
 
 int Setting(Store &store, const char *name, int fallback) {
-  Json j = dc::Load(store, kSettings, name);
+  Json j = Load(store, kSettings, name);
   return j ? Int(j.get(), "value", fallback) : fallback;
 }
 
 void PutSetting(Store &store, const char *name, int value) {
   Json j(cJSON_CreateObject());
   cJSON_AddNumberToObject(j.get(), "value", value);
-  dc::Save(store, kSettings, name, j.get());
+  Save(store, kSettings, name, j.get());
 }
 
 std::string MasterAddress(Store &store) {
-  Json j = dc::Load(store, kSettings, "masterNode");
+  Json j = Load(store, kSettings, "masterNode");
   const char *a = j ? Text(j.get(), "value") : nullptr;
   return a ? a : "000000000000";
 }
@@ -204,7 +202,7 @@ void Follow(Context &ctx, const Request &req, const char *name, Json payload) {
     if (!b.reports) return;
     delay = b.reportDelayMs;
   }
-  std::shared_ptr<cJSON> owned(payload.release(), dc::JsonDeleter());
+  std::shared_ptr<cJSON> owned(payload.release(), ttu::wire::JsonDeleter());
   std::string prefix(req.prefix), app(req.app);
   req.after.push_back([&ctx, prefix, app, name, owned, delay] {
     if (delay <= 0) {
@@ -370,12 +368,12 @@ bool SetMasterNode(Context &ctx, const Request &req, cJSON *answer) {
   if (!IsHexAddress(addr)) return Fail(answer, 5, "masterNode must be 12 hexadecimal digits");
   Json v(cJSON_CreateObject());
   cJSON_AddStringToObject(v.get(), "value", Lower(addr).c_str());
-  dc::Save(ctx.store, kSettings, "masterNode", v.get());
+  Save(ctx.store, kSettings, "masterNode", v.get());
   return Ok(answer);
 }
 
 bool AddFiles(Context &ctx, const Request &req, cJSON *answer) {
-  const cJSON *body = dc::Array(req.root, "body");
+  const cJSON *body = Array(req.root, "body");
   if (!body) return Fail(answer, 5, "\"body\" must be an array of files");
   for (const cJSON *e = body->child; e; e = e->next)
     if (!IsHexAddress(Text(e, "acqAddr"))) return Fail(answer, 5, "acqAddr must be 12 hexadecimal digits");
@@ -384,7 +382,7 @@ bool AddFiles(Context &ctx, const Request &req, cJSON *answer) {
     cJSON_AddNumberToObject(file.get(), "proType", Int(e, "proType"));
     const char *mac = Text(e, "macAddr");
     cJSON_AddStringToObject(file.get(), "macAddr", mac ? mac : "000000000000");
-    dc::Save(ctx.store, kFiles, Lower(Text(e, "acqAddr")), file.get());
+    Save(ctx.store, kFiles, Lower(Text(e, "acqAddr")), file.get());
   }
   return Ok(answer);
 }
@@ -411,7 +409,7 @@ bool QueryFiles(Context &ctx, const Request &req, cJSON *answer) {
 }
 
 bool DelFiles(Context &ctx, const Request &req, cJSON *answer) {
-  const cJSON *body = dc::Array(req.root, "body");
+  const cJSON *body = Array(req.root, "body");
   if (!body) return Fail(answer, 5, "\"body\" must be an array of files");
   for (const cJSON *e = body->child; e; e = e->next)
     if (const char *a = Text(e, "acqAddr")) ctx.store.erase(kFiles, Lower(a));
@@ -436,7 +434,7 @@ bool Relay(Context &ctx, const std::string &meter, const std::string &frame, std
   FormatTimestamp(ts);
   Json v(cJSON_CreateObject());
   cJSON_AddStringToObject(v.get(), "value", ts);
-  dc::Save(ctx.store, kSettings, "lastReceived", v.get());
+  Save(ctx.store, kSettings, "lastReceived", v.get());
   return HexBytes(hex, reply);
 }
 
@@ -580,7 +578,7 @@ bool Metering(Context &ctx, const Request &, cJSON *answer) {
 }
 
 bool MeteringState(Context &ctx, const Request &, cJSON *answer) {
-  Json last = dc::Load(ctx.store, kSettings, "lastReceived");
+  Json last = Load(ctx.store, kSettings, "lastReceived");
   const char *when = last ? Text(last.get(), "value") : nullptr;
   const int ctrl = Setting(ctx.store, "ctrlstat", 0);
   Ok(answer);

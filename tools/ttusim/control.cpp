@@ -7,19 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "sim_json.h"
+
 namespace ttusim {
 
 namespace {
-
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
 
 // Fault command → Fault; "arg" may be a text or a number.
 bool FaultFromJson(const cJSON *cmd, Fault *out, std::string *error) {

@@ -11,31 +11,14 @@
 
 #include "datacenter.h"
 #include "datacenter_history.h"
+#include "datacenter_state.h"
 #include "meter.h"
 
 namespace ttusim {
 
 namespace {
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-const cJSON *Array(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsArray(v) ? v : nullptr;
-}
-
-bool Status(cJSON *answer, bool ok) {
-  cJSON_AddStringToObject(answer, "status", ok ? "OK" : "FAIL");
-  return true;
-}
+using dc::Status;
 
 // A whole decimal number, for ordering and ranges.
 bool Number(const char *s, long long *out) {

@@ -192,11 +192,6 @@ void Grouped(Store &store, cJSON *out, Key key, Make make, Entry entry, Keep kee
   }
 }
 
-std::string Str(const cJSON *rec, const char *name) {
-  const char *v = Text(rec, name);
-  return v ? v : "";
-}
-
 // Groups by model and port: {"model", "port", "body": [devices]}. A "body"
 // naming models (the framework's query) keeps the devices of those models.
 bool GetRegister(Context &ctx, const Request &req, cJSON *answer) {

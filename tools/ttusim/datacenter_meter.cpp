@@ -18,8 +18,6 @@ namespace ttusim {
 
 namespace {
 
-using hist::Json;
-using hist::Str;
 
 constexpr size_t kEventsMax = 1000;  // events one request may ask for
 

@@ -186,7 +186,7 @@ class Objects : public Module {
   std::optional<std::string> value(uint32_t oad) {
     std::optional<std::string> text = ctx_.store.get(kObjects, Key(oad));
     if (!text) return std::nullopt;
-    dc::Json j(cJSON_ParseWithLength(text->data(), text->size()));
+    Json j(cJSON_ParseWithLength(text->data(), text->size()));
     std::string bytes;
     if (!cJSON_IsString(j.get()) || !HexBytes(j->valuestring, &bytes)) return std::nullopt;
     return bytes;
@@ -270,7 +270,7 @@ class Objects : public Module {
         ctx_.store.erase(kObjects, key);
         continue;
       }
-      dc::Json j(cJSON_ParseWithLength(text.data(), text.size()));
+      Json j(cJSON_ParseWithLength(text.data(), text.size()));
       if (cJSON_IsString(j.get())) cJSON_AddStringToObject(all, key.c_str(), j->valuestring);
     }
   }

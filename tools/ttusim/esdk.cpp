@@ -191,16 +191,6 @@ class Esdk : public ServiceModule {
     return !req->app.empty() && !tail.empty();
   }
 
-  // [USER/TERMINAL/]esdk/APP/JSON/OP/response/WORDS
-  bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
-    std::string_view words = s.response ? std::string_view(s.response) : req.words;
-    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/%s/response/%.*s",
-                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
-                     static_cast<int>(req.app.size()), req.app.data(), s.responseOp,
-                     static_cast<int>(words.size()), words.data());
-    return n > 0 && static_cast<size_t>(n) < size;
-  }
-
   bool validToken(const cJSON *token) const override {
     return cJSON_IsString(token) || cJSON_IsNumber(token);
   }

@@ -12,6 +12,7 @@
 
 #include "module.h"
 #include "traffic.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -20,10 +21,6 @@ namespace {
 constexpr const char *kApp = "logserver";
 constexpr size_t kKept = 256;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 const char *Text(const cJSON *obj, const char *name) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);

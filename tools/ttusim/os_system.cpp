@@ -13,6 +13,7 @@
 
 #include "os_system.h"
 #include "service_module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -21,10 +22,6 @@ namespace {
 constexpr const char *kApp = "OS-system";
 constexpr size_t kAnswersKept = 16;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 // What the probes of one app have brought back.
 struct ProbeRecord {
@@ -87,12 +84,7 @@ class OsSystem : public ServiceModule {
 
   // [USER/TERMINAL/]OS-system/APP/JSON/response/CMD
   bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
-    std::string_view words = s.response ? std::string_view(s.response) : req.words;
-    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/response/%.*s",
-                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
-                     static_cast<int>(req.app.size()), req.app.data(),
-                     static_cast<int>(words.size()), words.data());
-    return n > 0 && static_cast<size_t>(n) < size;
+    return AnswerTopic(req, s, kApp, nullptr, buf, size);
   }
 
   // The service numbers its tokens; texts are taken too.

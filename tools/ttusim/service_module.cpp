@@ -1,7 +1,6 @@
 // Request/answer engine: lookup, envelope, faults, publish (directly from the
 // arrival callback, or through the scheduler when a fault delays the answer).
 #include "service_module.h"
-#include "traffic.h"
 
 #include <sys/time.h>
 
@@ -9,7 +8,20 @@
 #include <cstring>
 #include <ctime>
 
+#include "sim_json.h"
+#include "traffic.h"
+
 namespace ttusim {
+
+bool AnswerTopic(const Request &req, const Service &s, const char *app, const char *op, char *buf,
+                 size_t size) {
+  const std::string_view words = s.response ? std::string_view(s.response) : req.words;
+  const int n =
+      snprintf(buf, size, "%.*s%s/%.*s/JSON/%s%sresponse/%.*s", static_cast<int>(req.prefix.size()),
+               req.prefix.data(), app, static_cast<int>(req.app.size()), req.app.data(),
+               op ? op : "", op ? "/" : "", static_cast<int>(words.size()), words.data());
+  return n > 0 && static_cast<size_t>(n) < size;
+}
 
 namespace {
 
@@ -39,11 +51,6 @@ class Printed {
   const char *text_ = nullptr;
 };
 thread_local char Printed::buf_[16384];
-
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 // Replaces the answer's token: a text token gets a suffix, a number grows.
 void ChangeToken(cJSON *answer, const cJSON *token, const std::string &text, const char *suffix) {
@@ -225,7 +232,7 @@ void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
 void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer,
                               std::vector<std::function<void()>> after) {
   // The scheduler owns the answer tree until it is sent.
-  std::shared_ptr<cJSON> owned(answer, JsonDeleter());
+  std::shared_ptr<cJSON> owned(answer, ttu::wire::JsonDeleter());
   std::string t(topic);
   ctx_.sched.after(std::chrono::milliseconds(ms),
                    [this, row, t = std::move(t), owned, after = std::move(after)] {

@@ -26,8 +26,6 @@ namespace ttusim {
 
 namespace {
 
-using dc::Json;
-using dc::Text;
 
 constexpr const char *kApp = "uartManager";
 constexpr const char *kPorts = "uartManager/ports";  // port -> {"mode", "param", "onlyAppName"}
@@ -93,7 +91,7 @@ const char *MergeParam(cJSON *port, const cJSON *param) {
 
 bool SetLine(Context &ctx, const Request &req, cJSON *answer, bool withMode) {
   const std::string name = PortOf(req);
-  Json port = dc::Load(ctx.store, kPorts, name);
+  Json port = Load(ctx.store, kPorts, name);
   if (!port) return Status(answer, "PORT_NOT_EXIST");
   if (const char *busy = Occupied(port.get(), req.app)) return Status(answer, busy);
   if (withMode) {
@@ -107,7 +105,7 @@ bool SetLine(Context &ctx, const Request &req, cJSON *answer, bool withMode) {
   }
   if (const char *bad = MergeParam(port.get(), cJSON_GetObjectItemCaseSensitive(req.root, "param")))
     return Status(answer, bad);
-  dc::Save(ctx.store, kPorts, name, port.get());
+  Save(ctx.store, kPorts, name, port.get());
   return Status(answer, "OK");
 }
 
@@ -121,7 +119,7 @@ bool WorkMode(Context &ctx, const Request &req, cJSON *answer) {
 
 bool UartInfo(Context &ctx, const Request &req, cJSON *answer) {
   const std::string name = PortOf(req);
-  Json port = dc::Load(ctx.store, kPorts, name);
+  Json port = Load(ctx.store, kPorts, name);
   if (!port) return Status(answer, "PORT_NOT_EXIST");
   Status(answer, "OK");
   cJSON_AddStringToObject(answer, "port", name.c_str());
@@ -133,8 +131,8 @@ bool UartInfo(Context &ctx, const Request &req, cJSON *answer) {
 
 std::vector<std::string> Users(Store &store, const std::string &port) {
   std::vector<std::string> out;
-  Json j = dc::Load(store, kUsers, port);
-  const cJSON *apps = j ? dc::Array(j.get(), "apps") : nullptr;
+  Json j = Load(store, kUsers, port);
+  const cJSON *apps = j ? Array(j.get(), "apps") : nullptr;
   for (const cJSON *a = apps ? apps->child : nullptr; a; a = a->next)
     if (cJSON_IsString(a)) out.emplace_back(a->valuestring);
   return out;
@@ -152,7 +150,7 @@ bool AppRegister(Context &ctx, const Request &req, cJSON *answer) {
   Json j(cJSON_CreateObject());
   cJSON *apps = cJSON_AddArrayToObject(j.get(), "apps");
   for (const std::string &u : users) cJSON_AddItemToArray(apps, cJSON_CreateString(u.c_str()));
-  dc::Save(ctx.store, kUsers, name, j.get());
+  Save(ctx.store, kUsers, name, j.get());
   return Status(answer, "OK");
 }
 
@@ -173,7 +171,7 @@ void Push(Context &ctx, const std::string &prefix, const std::string &app, const
 bool Transfer(Context &ctx, const Request &req, cJSON *answer) {
   const std::string name = PortOf(req);
   const bool waits = cJSON_HasObjectItem(req.root, "estSize");
-  Json port = dc::Load(ctx.store, kPorts, name);
+  Json port = Load(ctx.store, kPorts, name);
   const char *data = Text(req.root, "data");
   std::string frame, reply;
   const char *refusal = !port ? "PORT_NOT_EXIST"
@@ -216,7 +214,7 @@ class UartManager : public CanonicalModule {
   explicit UartManager(Context &ctx)
       : CanonicalModule(ctx, kApp, kServices, std::size(kServices), {"request", "notification"}) {
     if (ctx.store.list(kPorts).empty())
-      for (const char *p : kDefaultPorts) dc::Save(ctx.store, kPorts, p, DefaultPort().get());
+      for (const char *p : kDefaultPorts) Save(ctx.store, kPorts, p, DefaultPort().get());
   }
 
   // {"cmd":"uart"[,"ports":[P..]][,"port":P,"push":HEX[,"app":A][,"prefix":..]]}
@@ -233,7 +231,7 @@ class UartManager : public CanonicalModule {
       }
       for (const cJSON *p = ports->child; p; p = p->next)
         if (!ctx_.store.get(kPorts, p->valuestring))
-          dc::Save(ctx_.store, kPorts, p->valuestring, DefaultPort().get());
+          Save(ctx_.store, kPorts, p->valuestring, DefaultPort().get());
     }
     const char *hex = Text(cmd, "push");
     if (hex) {

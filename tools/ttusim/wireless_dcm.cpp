@@ -12,6 +12,7 @@
 #include <string>
 
 #include "canonical_module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -22,10 +23,6 @@ constexpr const char *kNs = "wirelessDCM";  // module number -> module state
 constexpr int kDefaultModules = 2;          // modules 1 and 2 exist from the start
 constexpr int kSentKept = 100;              // texts sent, the latest kept
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 std::mutex g_mu;  // every read-modify-write of a module's state
 
