@@ -2,24 +2,21 @@
 // transfer, acquisition files and tasks, status arrays and the event-report
 // subscription. Request builders and answer handlers side by side; the
 // acquisition schemes are in acquisition_schemes.cpp.
-#include "dbc/acquisition_json.h"
+#include "dbc/acquisition.h"
+
+#include <cstring>
+
 #include "dbc/handlers.h"
 
 namespace {
 
 using namespace ttu::dbc;
 using namespace ttu::dbc::acq;
-
-constexpr int kIdTransTx = 30;
-constexpr int kIdSetFiles = 31;
-constexpr int kIdGetFiles = 32;
-constexpr int kIdDelFiles = 33;
-constexpr int kIdSetTask = 34;
-constexpr int kIdGetTask = 35;
-constexpr int kIdDelTask = 36;
-constexpr int kIdSetStatus = 46;
-constexpr int kIdGetStatus = 47;
-constexpr int kIdSubEvtRpt = 48;
+using ttu::FieldText;
+using ttu::wire::AddField;
+using ttu::wire::Clamp;
+using ttu::wire::CopyMember;
+using ttu::wire::EachObject;
 
 constexpr TextMember<TDbcTransTx, 32> kTransTxMembers[] = {
     {"DestAddr", &TDbcTransTx::szDestAddr},
@@ -105,23 +102,23 @@ char *s_make_set_AcqTask_json_string(const TDbcAcqTaskList *list, const char *to
 char *s_make_set_statusArray_json_string(const TDbcStatus *s, const char *token,
                                          const char *timestamp) {
   if (!s) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddMembers(root, *s, kStatusMembers);
   AddField(root, "body", s->szBody);
-  return PrintAndFree(root);
+  return ttu::wire::PrintAndRelease(root);
 }
 
 char *s_make_set_subevtrpt_json_string(const TDbcKey64List *list, const char *token,
                                        const char *timestamp) {
   if (!list) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *body = cJSON_AddArrayToObject(root, "body");
   const int n = Clamp(list->nCount, DBC_ACQ_KEYS_MAX);
   for (int i = 0; i < n; ++i)
     cJSON_AddItemToArray(body, cJSON_CreateString(FieldText(list->keys[i].szKey).c_str()));
-  return PrintAndFree(root);
+  return ttu::wire::PrintAndRelease(root);
 }
 
 // ---- answers ----
@@ -133,7 +130,7 @@ void FillFile(TDbcAcqFile &f, const cJSON *o) {
 
 void FillTask(TDbcAcqTask &t, const cJSON *o) {
   CopyMembers(t, o, kTaskMembers);
-  if (const cJSON *runs = ArrayMember(o, "EnableRun")) {
+  if (const cJSON *runs = ttu::wire::Array(o, "EnableRun")) {
     t.nRunCount = EachObject(runs, DBC_ACQ_RUNS_MAX, [&](int i, const cJSON *r) {
       CopyMember(t.runs[i].szStartTime, r, "StartTime", 16);
       CopyMember(t.runs[i].szEnableEndTime, r, "EnableEndTime", 16);
@@ -147,7 +144,7 @@ extern "C" {
 
 int32_t s_database_transTxFrm_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                       TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcTransRx>(root, tag, slot, kIdTransTx,
+  return ArrayAnswer<TDbcTransRx>(root, tag, slot, kIdTransTx,
                                   "mqtt model transtxfrm json packet error",
                                   [](const cJSON *body, TDbcTransRx &rx) {
                                     const cJSON *first = cJSON_GetArrayItem(body, 0);
@@ -158,7 +155,7 @@ int32_t s_database_transTxFrm_handler(const char *, cJSON *root, TDbcReqTag *tag
 
 int32_t s_database_getAcqFiles_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                        TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcAcqFileList>(root, tag, slot, kIdGetFiles,
+  return ArrayAnswer<TDbcAcqFileList>(root, tag, slot, kIdGetFiles,
                                       "mqtt model getAcqFiles json packet error",
                                       [](const cJSON *body, TDbcAcqFileList &out) {
                                         const cJSON *first = cJSON_GetArrayItem(body, 0);
@@ -168,7 +165,7 @@ int32_t s_database_getAcqFiles_handler(const char *, cJSON *root, TDbcReqTag *ta
 
 int32_t s_database_getAcqTask_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                       TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcAcqTaskList>(
+  return ArrayAnswer<TDbcAcqTaskList>(
       root, tag, slot, kIdGetTask, "mqtt getAcqTask json packet error",
       [](const cJSON *body, TDbcAcqTaskList &out) {
         EachObject(body, DBC_ACQ_TASKS_MAX, [&](int i, const cJSON *o) {
@@ -180,7 +177,7 @@ int32_t s_database_getAcqTask_handler(const char *, cJSON *root, TDbcReqTag *tag
 
 int32_t s_database_getstatusArray_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                           TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcStatusResult>(root, tag, slot, kIdGetStatus,
+  return ArrayAnswer<TDbcStatusResult>(root, tag, slot, kIdGetStatus,
                                        "mqtt getstatusArray json packet error",
                                        [](const cJSON *body, TDbcStatusResult &out) {
                                          const cJSON *first = cJSON_GetArrayItem(body, 0);
@@ -218,94 +215,101 @@ int32_t s_database_setSubEvtRpt_handler(const char *, cJSON *root, TDbcReqTag *t
 }
 
 TTU_API int DBC_set_TransTxFrm(const TDbcTransTxList *frames, TDbcTransRx *out, int timeoutMs) {
-  return Call(kIdTransTx, "DBC_setTransTxFrm", out, timeoutMs, [=](const char *t, const char *ts) {
-    return s_make_settranstxfrm_json_string(frames, t, ts);
-  });
+  return RunExchange({kIdTransTx, "DBC_setTransTxFrm", 0, out}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_settranstxfrm_json_string(frames, t, ts);
+                     });
 }
 
 TTU_API int DBC_set_AcqFiles(const TDbcAcqFileList *files, int timeoutMs) {
-  return Call(
-      kIdSetFiles, "DBC_setAcqFiles", nullptr, timeoutMs,
+  return RunExchange(
+      {kIdSetFiles, "DBC_setAcqFiles", 0, nullptr}, timeoutMs,
       [=](const char *t, const char *ts) { return s_make_setacqfiles_json_string(files, t, ts); });
 }
 
 TTU_API int DBC_get_AcqFiles_1(const TDbcRangeList *ranges, TDbcAcqFileList *out, int timeoutMs) {
-  return Call(kIdGetFiles, "DBC_setAcqFiles", out, timeoutMs, [=](const char *t, const char *ts) {
-    return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
-  });
+  return RunExchange({kIdGetFiles, "DBC_setAcqFiles", 0, out}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
+                     });
 }
 
 TTU_API int DBC_get_AcqFiles_2(const TDbcKey16List *ports, TDbcAcqFileList *out, int timeoutMs) {
-  return Call(kIdGetFiles, "DBC_setAcqFiles2", out, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(ports, "Port", t, ts); });
+  return RunExchange({kIdGetFiles, "DBC_setAcqFiles2", 0, out}, timeoutMs,
+                     [=](const char *t, const char *ts) { return KeyBody(ports, "Port", t, ts); });
 }
 
 TTU_API int DBC_get_AcqFiles_3(const TDbcKey16List *addrs, TDbcAcqFileList *out, int timeoutMs) {
-  return Call(kIdGetFiles, "DBC_setAcqFiles2", out, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(addrs, "AcqAddr", t, ts); });
+  return RunExchange(
+      {kIdGetFiles, "DBC_setAcqFiles2", 0, out}, timeoutMs,
+      [=](const char *t, const char *ts) { return KeyBody(addrs, "AcqAddr", t, ts); });
 }
 
 TTU_API int DBC_del_AcqFiles_1(const TDbcRangeList *ranges, void *unused, int timeoutMs) {
-  return Call(kIdDelFiles, "DBC_delAcqFiles1", unused, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
-              });
+  return RunExchange({kIdDelFiles, "DBC_delAcqFiles1", 0, unused}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
+                     });
 }
 
 TTU_API int DBC_del_AcqFiles_2(const TDbcKey16List *ports, void *unused, int timeoutMs) {
-  return Call(kIdDelFiles, "DBC_delAcqFiles2", unused, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(ports, "Port", t, ts); });
+  return RunExchange({kIdDelFiles, "DBC_delAcqFiles2", 0, unused}, timeoutMs,
+                     [=](const char *t, const char *ts) { return KeyBody(ports, "Port", t, ts); });
 }
 
 TTU_API int DBC_set_AcqTask(const TDbcAcqTaskList *tasks, int timeoutMs) {
-  return Call(
-      kIdSetTask, "DBC_set_AcqTask", nullptr, timeoutMs,
+  return RunExchange(
+      {kIdSetTask, "DBC_set_AcqTask", 0, nullptr}, timeoutMs,
       [=](const char *t, const char *ts) { return s_make_set_AcqTask_json_string(tasks, t, ts); });
 }
 
 TTU_API int DBC_get_acqtask(const TDbcRangeList *ranges, TDbcAcqTaskList *out, int timeoutMs) {
-  return Call(kIdGetTask, "DBC_get_acqtask", out, timeoutMs, [=](const char *t, const char *ts) {
-    return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
-  });
+  return RunExchange({kIdGetTask, "DBC_get_acqtask", 0, out}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
+                     });
 }
 
 TTU_API int DBC_del_acqtask(const TDbcRangeList *ranges, int timeoutMs) {
-  return Call(kIdDelTask, "DBC_del_acqtask", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
-              });
+  return RunExchange({kIdDelTask, "DBC_del_acqtask", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return RangeBody(ranges, "StartCfgSN", "EndCfgSN", t, ts);
+                     });
 }
 
 TTU_API int DBC_set_statusArray(const TDbcStatus *status, int timeoutMs) {
-  return Call(kIdSetStatus, "DBC_set_statusArray", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_set_statusArray_json_string(status, t, ts);
-              });
+  return RunExchange({kIdSetStatus, "DBC_set_statusArray", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_set_statusArray_json_string(status, t, ts);
+                     });
 }
 
 TTU_API int DBC_get1_statusArray(const TDbcKey64List *mailAddrs, TDbcStatusResult *out,
                                  int timeoutMs) {
-  return Call(kIdGetStatus, "DBC_get_statusArray", out, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(mailAddrs, "mailAddr", t, ts); });
+  return RunExchange(
+      {kIdGetStatus, "DBC_get_statusArray", 0, out}, timeoutMs,
+      [=](const char *t, const char *ts) { return KeyBody(mailAddrs, "mailAddr", t, ts); });
 }
 
 TTU_API int DBC_get2_statusArray(const TDbcKey64List *taskIds, TDbcStatusResult *out,
                                  int timeoutMs) {
-  return Call(kIdGetStatus, "DBC_get2_statusArray", out, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(taskIds, "taskId", t, ts); });
+  return RunExchange(
+      {kIdGetStatus, "DBC_get2_statusArray", 0, out}, timeoutMs,
+      [=](const char *t, const char *ts) { return KeyBody(taskIds, "taskId", t, ts); });
 }
 
 TTU_API int DBC_get3_statusArray(const TDbcKey64List *orderNos, TDbcStatusResult *out,
                                  int timeoutMs) {
-  return Call(kIdGetStatus, "DBC_get3_statusArray", out, timeoutMs,
-              [=](const char *t, const char *ts) { return KeyBody(orderNos, "orderNo", t, ts); });
+  return RunExchange(
+      {kIdGetStatus, "DBC_get3_statusArray", 0, out}, timeoutMs,
+      [=](const char *t, const char *ts) { return KeyBody(orderNos, "orderNo", t, ts); });
 }
 
 TTU_API int DBC_set_SubEvtRpt(const TDbcKey64List *events, int timeoutMs) {
-  return Call(kIdSubEvtRpt, "DBC_subevtrpt", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_set_subevtrpt_json_string(events, t, ts);
-              });
+  return RunExchange({kIdSubEvtRpt, "DBC_subevtrpt", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_set_subevtrpt_json_string(events, t, ts);
+                     });
 }
 
 }  // extern "C"

@@ -1,23 +1,19 @@
 // Acquisition schemes of the data-center client: common, event and
 // transparent schemes, each set, read by scheme-number range and deleted.
 // Request builders and answer handlers side by side.
-#include "dbc/acquisition_json.h"
+#include "dbc/acquisition.h"
 #include "dbc/handlers.h"
 
 namespace {
 
 using namespace ttu::dbc;
 using namespace ttu::dbc::acq;
-
-constexpr int kIdSetCom = 37;
-constexpr int kIdGetCom = 38;
-constexpr int kIdDelCom = 39;
-constexpr int kIdSetEvt = 40;
-constexpr int kIdGetEvt = 41;
-constexpr int kIdDelEvt = 42;
-constexpr int kIdSetTrans = 43;
-constexpr int kIdGetTrans = 44;
-constexpr int kIdDelTrans = 45;
+using ttu::wire::AddField;
+using ttu::wire::AddStrings;
+using ttu::wire::Clamp;
+using ttu::wire::CopyMember;
+using ttu::wire::CopyStrings;
+using ttu::wire::EachObject;
 
 // ---- request builders ----
 
@@ -87,8 +83,10 @@ void FillCom(TDbcComAcqSch &s, const cJSON *o) {
   CopyMember(s.szAcqContent, o, "AcqContent", 64);
   CopyMember(s.szAcqIDType, o, "AcqIDType", 16);
   CopyMember(s.szStoreTimeFlag, o, "StoreTimeFlag", 16);
-  CopyStrings(s.szDevType, &s.nDevTypeCount, DBC_SCH_ITEMS_MAX, o, "DevType");
-  CopyStrings(s.szAcqID, &s.nAcqIDCount, DBC_SCH_ITEMS_MAX, o, "AcqID");
+  if (const int n = CopyStrings(s.szDevType, DBC_SCH_ITEMS_MAX, o, "DevType"); n >= 0)
+    s.nDevTypeCount = n;
+  if (const int n = CopyStrings(s.szAcqID, DBC_SCH_ITEMS_MAX, o, "AcqID"); n >= 0)
+    s.nAcqIDCount = n;
 }
 
 void FillEvt(TDbcEvtAcqSch &s, const cJSON *o) {
@@ -96,21 +94,23 @@ void FillEvt(TDbcEvtAcqSch &s, const cJSON *o) {
   CopyMember(s.szAcqMode, o, "AcqMode", 16);
   CopyMember(s.szIsNeedRpt, o, "IsNeedRpt", 16);
   CopyMember(s.szStoreDepth, o, "StoreDepth", 64);
-  CopyStrings(s.szDevType, &s.nDevTypeCount, DBC_SCH_ITEMS_MAX, o, "DevType");
-  CopyStrings(s.szAcqContent, &s.nContentCount, DBC_SCH_ITEMS_MAX, o, "AcqContent");
+  if (const int n = CopyStrings(s.szDevType, DBC_SCH_ITEMS_MAX, o, "DevType"); n >= 0)
+    s.nDevTypeCount = n;
+  if (const int n = CopyStrings(s.szAcqContent, DBC_SCH_ITEMS_MAX, o, "AcqContent"); n >= 0)
+    s.nContentCount = n;
 }
 
 // Each content's packets start at that content's first packet slot.
 void FillTrans(TDbcTransAcqSch &s, const cJSON *o) {
   CopyMember(s.szSchNo, o, "SchNo", 16);
   CopyMember(s.szStoreDepth, o, "StoreDepth", 64);
-  const cJSON *contents = ArrayMember(o, "AcqContent");
+  const cJSON *contents = ttu::wire::Array(o, "AcqContent");
   if (!contents) return;
   s.nContentCount = EachObject(contents, DBC_TRANS_CONTENTS_MAX, [&](int i, const cJSON *co) {
     TDbcTransContent &c = s.contents[i];
     CopyMember(c.szSN, co, "SN", 16);
     CopyMember(c.szComAddr, co, "ComAddr", 64);
-    if (const cJSON *packets = ArrayMember(co, "PacketData")) {
+    if (const cJSON *packets = ttu::wire::Array(co, "PacketData")) {
       c.nPacketCount = EachObject(packets, DBC_TRANS_PACKETS_MAX, [&](int j, const cJSON *po) {
         CopyMember(c.packets[j].szPacketSN, po, "PacketSN", 16);
         CopyMember(c.packets[j].szContent, po, "Content", 64);
@@ -138,7 +138,7 @@ extern "C" {
 
 int32_t s_database_getComAcqSchs_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                          TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcComAcqSchList>(root, tag, slot, kIdGetCom,
+  return ArrayAnswer<TDbcComAcqSchList>(root, tag, slot, kIdGetCom,
                                         "mqtt getComAcqSchs json packet error",
                                         [](const cJSON *body, TDbcComAcqSchList &out) {
                                           FillSchemes(body, out, DBC_COM_SCHS_MAX, FillCom);
@@ -147,7 +147,7 @@ int32_t s_database_getComAcqSchs_handler(const char *, cJSON *root, TDbcReqTag *
 
 int32_t s_database_getEvtAcqSchs_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                          TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcEvtAcqSchList>(root, tag, slot, kIdGetEvt,
+  return ArrayAnswer<TDbcEvtAcqSchList>(root, tag, slot, kIdGetEvt,
                                         "mqtt getEvtAcqSchs json packet error",
                                         [](const cJSON *body, TDbcEvtAcqSchList &out) {
                                           FillSchemes(body, out, DBC_EVT_SCHS_MAX, FillEvt);
@@ -156,7 +156,7 @@ int32_t s_database_getEvtAcqSchs_handler(const char *, cJSON *root, TDbcReqTag *
 
 int32_t s_database_getTransAcqSchs_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                            TDbcRespSlot *slot) {
-  return QueryAnswer<TDbcTransAcqSchList>(root, tag, slot, kIdGetTrans,
+  return ArrayAnswer<TDbcTransAcqSchList>(root, tag, slot, kIdGetTrans,
                                           "mqtt getTransAcqSchs json packet error",
                                           [](const cJSON *body, TDbcTransAcqSchList &out) {
                                             FillSchemes(body, out, DBC_TRANS_SCHS_MAX, FillTrans);
@@ -189,55 +189,55 @@ int32_t s_database_delTransAcqSchs_handler(const char *, cJSON *root, TDbcReqTag
 }
 
 TTU_API int DBC_set_ComAcqSchs(const TDbcComAcqSchList *schemes, int timeoutMs) {
-  return Call(kIdSetCom, "DBC_set_ComAcqSchs", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_setComAcqSchs_json_string(schemes, t, ts);
-              });
+  return RunExchange({kIdSetCom, "DBC_set_ComAcqSchs", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_setComAcqSchs_json_string(schemes, t, ts);
+                     });
 }
 
 TTU_API int DBC_get_ComAcqSchs(const TDbcRangeList *ranges, TDbcComAcqSchList *out, int timeoutMs) {
-  return Call(kIdGetCom, "DBC_get_ComAcqSchs", out, timeoutMs,
-              Ranges(ranges, "StartSchNo", "EndSchNo"));
+  return RunExchange({kIdGetCom, "DBC_get_ComAcqSchs", 0, out}, timeoutMs,
+                     Ranges(ranges, "StartSchNo", "EndSchNo"));
 }
 
 TTU_API int DBC_del_ComAcqSchs(const TDbcRangeList *ranges, int timeoutMs) {
-  return Call(kIdDelCom, "DBC_del_ComAcqSchs", nullptr, timeoutMs,
-              Ranges(ranges, "StartSchNo", "EndSchNo"));
+  return RunExchange({kIdDelCom, "DBC_del_ComAcqSchs", 0, nullptr}, timeoutMs,
+                     Ranges(ranges, "StartSchNo", "EndSchNo"));
 }
 
 TTU_API int DBC_set_EvtAcqSchs(const TDbcEvtAcqSchList *schemes, int timeoutMs) {
-  return Call(kIdSetEvt, "DBC_set_EvtAcqSchs", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_setEvtAcqSchs_json_string(schemes, t, ts);
-              });
+  return RunExchange({kIdSetEvt, "DBC_set_EvtAcqSchs", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_setEvtAcqSchs_json_string(schemes, t, ts);
+                     });
 }
 
 TTU_API int DBC_get_EvtAcqSchs(const TDbcRangeList *ranges, TDbcEvtAcqSchList *out, int timeoutMs) {
-  return Call(kIdGetEvt, "DBC_get_EvtAcqSchs", out, timeoutMs,
-              Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
+  return RunExchange({kIdGetEvt, "DBC_get_EvtAcqSchs", 0, out}, timeoutMs,
+                     Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
 }
 
 TTU_API int DBC_del_EvtAcqSchs(const TDbcRangeList *ranges, int timeoutMs) {
-  return Call(kIdDelEvt, "DBC_del_EvtAcqSchs", nullptr, timeoutMs,
-              Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
+  return RunExchange({kIdDelEvt, "DBC_del_EvtAcqSchs", 0, nullptr}, timeoutMs,
+                     Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
 }
 
 TTU_API int DBC_set_TransAcqSchs(const TDbcTransAcqSchList *schemes, int timeoutMs) {
-  return Call(kIdSetTrans, "DBC_set_TransAcqSchs", nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_setTransAcqSchs_json_string(schemes, t, ts);
-              });
+  return RunExchange({kIdSetTrans, "DBC_set_TransAcqSchs", 0, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_setTransAcqSchs_json_string(schemes, t, ts);
+                     });
 }
 
 TTU_API int DBC_get_TransAcqSchs(const TDbcRangeList *ranges, TDbcTransAcqSchList *out,
                                  int timeoutMs) {
-  return Call(kIdGetTrans, "DBC_get_TransAcqSchs", out, timeoutMs,
-              Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
+  return RunExchange({kIdGetTrans, "DBC_get_TransAcqSchs", 0, out}, timeoutMs,
+                     Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
 }
 
 TTU_API int DBC_del_TransAcqSchs(const TDbcRangeList *ranges, int timeoutMs) {
-  return Call(kIdDelTrans, "DBC_del_TransAcqSchs", nullptr, timeoutMs,
-              Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
+  return RunExchange({kIdDelTrans, "DBC_del_TransAcqSchs", 0, nullptr}, timeoutMs,
+                     Ranges(ranges, "StartAcqSchNo", "EndAcqSchNo"));
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 // The data-center client: module globals, configuration calls, the connection
 // task "t_dbcMQTT", the MQTT callbacks and the publish primitive.
+#include "dbc/client.h"
+
 #include <MQTTClient.h>
 
 #include <cstddef>
@@ -7,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <vector>
 
-#include "dbc/exchange.h"
-#include "wire/text.h"
 #include "ttuapp/dbc.h"
+#include "wire/drain.h"
+#include "wire/envelope.h"
+#include "wire/json.h"
+#include "wire/text.h"
 
 extern "C" {
 
@@ -37,15 +39,12 @@ alignas(8) TTU_API TDbcClient sDbcClient;
 
 namespace {
 
+using ttu::dbc::Client;
+using ttu::dbc::ClientState;
+
 int LoadFlag(const int &flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE); }
 void StoreFlag(int &flag, int value) { __atomic_store_n(&flag, value, __ATOMIC_RELEASE); }
 
-// The running state shared by the task, the receive thread and the callers,
-// mirrored into sDbcClient.nRunState for apps that read it there.
-std::atomic<int> g_runState{0};
-
-// Arrival callbacks running now; the handle is destroyed only when none is.
-std::atomic<int> g_arrivalsInFlight{0};
 static_assert(offsetof(TDbcClient, nRunState) % sizeof(int) == 0, "nRunState is aligned");
 
 // Paho's callback types, forwarding to the exported C callbacks.
@@ -55,26 +54,27 @@ int OnArrived(void *ctx, char *topic, int len, MQTTClient_message *m) {
 
 MQTTClient Handle(const TDbcClient *c) { return static_cast<MQTTClient>(c->hMqtt); }
 
-// Held around each use of the MQTT handle by a publisher and while the handle
-// is destroyed; never held while waiting for an answer, so a notification can
-// be published while an exchange waits under the client lock.
-std::mutex &PublishMutex() {
-  static std::mutex *mu = new std::mutex;
-  return *mu;
+// The filters subscribed on the current connection, as subscribed (the
+// teardown unsubscribes exactly these). Guarded by the publish lock.
+std::vector<std::string> &Subscribed() {
+  static auto *filters = new std::vector<std::string>;
+  return *filters;
 }
 
-// In trans mode other apps' messages carry the user and terminal levels, so
-// the filters for them get two leading "+" levels.
-std::string PeerFilter(const char *filter) {
-  return LoadFlag(g_bUseTrans) ? std::string("+/+/") + filter : std::string(filter);
+// Subscribes a filter with the handle in hand; the caller holds the publish lock.
+int SubscribeWith(MQTTClient h, const std::string &filter) {
+  const int rc = MQTTClient_subscribe(h, filter.c_str(), 0);
+  if (rc == MQTTCLIENT_SUCCESS) Subscribed().push_back(filter);
+  return rc;
 }
 
+// Other apps' messages: in trans mode the filters get two leading "+" levels.
 int SubscribeLocked(const char *filter) {
   Osl_SemLock(sDbcClient.hLock);
   int rc;
   {
-    std::lock_guard<std::mutex> g(PublishMutex());
-    rc = sDbcClient.hMqtt ? MQTTClient_subscribe(Handle(&sDbcClient), PeerFilter(filter).c_str(), 0)
+    std::lock_guard<std::mutex> g(Client().publish);
+    rc = sDbcClient.hMqtt ? SubscribeWith(Handle(&sDbcClient), ttu::wire::TransFilter(filter))
                           : MQTTCLIENT_DISCONNECTED;
   }
   Osl_SemUnlock(sDbcClient.hLock);
@@ -82,6 +82,13 @@ int SubscribeLocked(const char *filter) {
 }
 
 void InitClientRecord() {
+  {
+    // A task started right after the previous one was asked to end waits
+    // until that one has let go of the record and the handle.
+    ClientState &c = Client();
+    std::unique_lock<std::mutex> g(c.life);
+    c.taskEnded.wait(g, [&c] { return !c.ending; });
+  }
   // Built aside and copied in whole, so the lock pointer (kept across
   // restarts: callers may be blocked on it) is never seen as null.
   TDbcClient fresh;
@@ -96,38 +103,71 @@ void InitClientRecord() {
   fresh.nRunState = 0;
   memcpy(&sDbcClient, &fresh, sizeof fresh);
   ttu::dbc::SetRunState(0);
+  Client().arrivals.Open();
 }
 
-// Ends the task: new exchanges fail at once, then the handle is disconnected
-// and destroyed under the client lock so that no publish is using it.
+// Stops the broker sending to this client and waits for the receive thread
+// to be done with what it sent before. The receive thread reads the
+// unsubscribe acknowledgement only after it has handed over (and finished
+// with) every message that came before it on the connection, and the
+// unsubscribe call returns only after that; with no subscription left
+// nothing more arrives. False when the client is not connected (nothing
+// can arrive then either).
+bool StopArrivals(MQTTClient h, std::vector<std::string> filters) {
+  if (filters.empty()) return true;
+  std::vector<char *> list;
+  for (std::string &f : filters) list.push_back(&f[0]);
+  return MQTTClient_unsubscribeMany(h, static_cast<int>(list.size()), list.data()) ==
+         MQTTCLIENT_SUCCESS;
+}
+
+// Ends the task. New exchanges fail at once; one under way keeps the client
+// lock until it ends, then the handle is taken from publishers and
+// subscribers. Arrivals are refused from then on, the broker stops sending,
+// and only when no arrival is being handled any more is the client
+// disconnected: the disconnect frees the messages the client library still
+// holds, so none may be in a callback then. Destroying is safe afterwards:
+// no callback runs and none can start.
 void Shutdown() {
-  ttu::dbc::SetRunState(0);
-  Osl_SemLock(sDbcClient.hLock);
-  MQTTClient h = Handle(&sDbcClient);
+  ClientState &c = Client();
   {
-    std::lock_guard<std::mutex> g(PublishMutex());
+    std::lock_guard<std::mutex> g(c.life);
+    c.ending = true;
+  }
+  ttu::dbc::SetRunState(0);
+  MQTTClient h;
+  std::vector<std::string> filters;
+  Osl_SemLock(sDbcClient.hLock);
+  {
+    std::lock_guard<std::mutex> g(c.publish);
+    h = Handle(&sDbcClient);
     sDbcClient.hMqtt = nullptr;
-    MQTTClient_disconnect(h, 10000);
+    filters.swap(Subscribed());
   }
   Osl_SemUnlock(sDbcClient.hLock);
-  // No message arrives after the disconnect; one being handled may still be
-  // using the client's memory (and may itself call into the client, which
-  // now fails at once), so the handle goes only when it is done.
-  while (g_arrivalsInFlight.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  // The client library's receive thread touches the client briefly after a
-  // callback returns.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  c.arrivals.Close();
+  StopArrivals(h, std::move(filters));
+  c.arrivals.WaitIdle();
+  MQTTClient_disconnect(h, 10000);
   MQTTClient_destroy(&h);
+  {
+    std::lock_guard<std::mutex> g(c.life);
+    c.ending = false;
+  }
+  c.taskEnded.notify_all();
 }
 
 }  // namespace
 
 namespace ttu::dbc {
 
-int RunState() { return g_runState.load(std::memory_order_acquire); }
+ClientState &Client() {
+  static ClientState *state = new ClientState;
+  return *state;
+}
 
 void SetRunState(int state) {
-  g_runState.store(state, std::memory_order_release);
+  Client().runState.store(state, std::memory_order_release);
   int *mirror = &sDbcClient.nRunState;  // aligned: see the definition of sDbcClient
   __atomic_store_n(mirror, state, __ATOMIC_RELAXED);
 }
@@ -148,7 +188,10 @@ TTU_API void *sThread_dbc_mqtt(void *) {
     printf("Failed to create mqtt client[%s], return code %d\n", sDbcClient.szClientId, rc);
     exit(-1);
   }
-  sDbcClient.hMqtt = h;
+  {
+    std::lock_guard<std::mutex> g(Client().publish);
+    sDbcClient.hMqtt = h;
+  }
   rc = MQTTClient_setCallbacks(h, nullptr, connlost, OnArrived, delivered);
   if (rc != MQTTCLIENT_SUCCESS) {
     printf("Failed to setCallbacks for mqtt client[%s], return code %d\n", sDbcClient.szClientId,
@@ -166,10 +209,12 @@ TTU_API void *sThread_dbc_mqtt(void *) {
       ttu::dbc::SetRunState(0);
     } else {
       printf("mqtt connect to %s success. \n", sDbcClient.szServerUri);
-      char filter[128];
-      snprintf(filter, sizeof filter, LoadFlag(g_bUseTrans) ? "+/+/+/%s/#" : "+/%s/#",
-               sDbcClient.szAppName);
-      MQTTClient_subscribe(h, filter, 0);
+      {
+        std::lock_guard<std::mutex> g(Client().publish);
+        Subscribed().clear();  // a new connection starts with none (clean session)
+        const std::string own = "+/" + ttu::FieldText(sDbcClient.szAppName) + "/#";
+        SubscribeWith(h, ttu::wire::TransFilter(own.c_str()));
+      }
       if (LoadFlag(g_bSetSoeSubReq)) SubDatabaseSOETitle();
       SubNotifyParamChangeTitle();
       ttu::dbc::SetRunState(1);
@@ -201,54 +246,45 @@ TTU_API void delivered(void *, int token) {
 }
 
 TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
-  struct InFlight {
-    InFlight() { ++g_arrivalsInFlight; }
-    ~InFlight() { --g_arrivalsInFlight; }
-  } inFlight;
   MQTTClient_message *m = static_cast<MQTTClient_message *>(message);
-  cJSON *root = nullptr;
-  if (m && m->payload && m->payloadlen > 0)
-    root = cJSON_ParseWithLength(static_cast<const char *>(m->payload),
-                                 static_cast<size_t>(m->payloadlen));
-  if (LoadFlag(g_nDebugLevel) & 2) {
-    puts("Message arrived");
-    printf("     topic: %s\n", topicName);
-    if (m) {
-      const char *p = static_cast<const char *>(m->payload);
-      for (int i = 0; i < m->payloadlen; ++i) putchar(p[i]);
+  {
+    // Counted until the message is freed; refused once the teardown began.
+    ttu::wire::Drain::Ticket ticket(Client().arrivals);
+    if (ticket && topicName) {
+      ttu::wire::Json root =
+          m ? ttu::wire::ParsePayload(m->payload, m->payloadlen) : ttu::wire::Json();
+      if (LoadFlag(g_nDebugLevel) & 2) {
+        puts("Message arrived");
+        printf("     topic: %s\n", topicName);
+        if (m && m->payload) {
+          const char *p = static_cast<const char *>(m->payload);
+          for (int i = 0; i < m->payloadlen; ++i) putchar(p[i]);
+        }
+        putchar('\n');
+      }
+      (void)topicLen;  // Paho terminates the topic text
+      // In trans mode a topic without the user and terminal levels is dropped.
+      if (const char *topic = ttu::wire::TransStripped(topicName))
+        _DBC_MqttRecvCallback(topic, root.get());
     }
-    putchar('\n');
+    MQTTClient_freeMessage(&m);
   }
-  (void)topicLen;  // Paho terminates the topic text
-  if (!LoadFlag(g_bUseTrans)) {
-    _DBC_MqttRecvCallback(topicName, root);
-  } else {
-    // Strip the user id and terminal id levels.
-    const char *first = strchr(topicName, '/');
-    const char *second = first ? strchr(first + 1, '/') : nullptr;
-    if (second) _DBC_MqttRecvCallback(second + 1, root);
-  }
-  cJSON_Delete(root);
-  MQTTClient_freeMessage(&m);
   MQTTClient_free(topicName);
   return 1;
 }
 
 TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
                                  const void *payload, int length, int retained) {
-  std::unique_lock<std::mutex> g(PublishMutex());
+  std::unique_lock<std::mutex> g(Client().publish);
   const int state = client == &sDbcClient ? ttu::dbc::RunState() : client ? client->nRunState : 0;
   if (!client || state != 1 || !client->hMqtt) {
     g.unlock();
     puts("s_DBC_PublishMqttMsg: NOT CONNECTED.");
     return -1;
   }
-  char full[512];
-  const char *sent = topic;
-  if (LoadFlag(g_bUseTrans)) {
-    snprintf(full, sizeof full, "%.63s/%.63s/%s", g_strUserId, g_strTTUId, topic);
-    sent = full;
-  }
+  if (!topic) return -1;
+  const std::string full = ttu::wire::TransPrefixed(topic);
+  const char *sent = full.c_str();
   MQTTClient_message msg = MQTTClient_message_initializer;
   msg.payload = const_cast<void *>(payload);
   msg.payloadlen = length;

@@ -7,16 +7,16 @@
 
 #include "dbc/exchange.h"
 #include "dbc/handlers.h"
-#include "dbc/json_fields.h"
-#include "dbc/number_fields.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/numbers.h"
+#include "wire/text.h"
 
 namespace {
 
 using namespace ttu::dbc;
-
-constexpr int kIdDbInfo = 21;
-constexpr int kIdStatistics = 50;
-constexpr int kIdFile = 51;
+using ttu::FieldText;
+using ttu::wire::CopyMember;
 
 // The tag parameter of the file service: which command was sent.
 enum FileCmd { kList = 0, kRemove = 1, kRename = 2 };
@@ -25,14 +25,14 @@ enum FileCmd { kList = 0, kRemove = 1, kRename = 2 };
 char *FileCmdBody(const char *token, const char *timestamp, const char *cmd, const char *name,
                   const char *newName) {
   if (!name) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *body = cJSON_AddObjectToObject(root, "body");
   cJSON_AddStringToObject(body, "cmd", cmd);
   cJSON *data = cJSON_AddObjectToObject(body, "data");
   cJSON_AddStringToObject(data, "name", name);
   if (newName) cJSON_AddStringToObject(data, "new_name", newName);
-  return PrintAndFree(root);
+  return ttu::wire::PrintAndRelease(root);
 }
 
 char *s_make_getFileList_json_string(const char *token, const char *timestamp,
@@ -69,7 +69,7 @@ void ParseEntry(TDbcFileEntry &e, const char *line) {
         e.bIsDir = start[0] == 'd' ? 1 : 0;
         break;
       case 2:
-        if (auto size = TextToInt32(start)) e.nSize = *size;
+        if (auto size = ttu::wire::TextToInt32(start)) e.nSize = *size;
         break;
       case 3:
         ttu::CopyField(e.szTime, start, 31);
@@ -105,13 +105,6 @@ void FillFileList(TDbcFileList &list, const cJSON *body) {
   list.pEntries = entries;
 }
 
-int Call(int id, const char *name, int param, void *out, int timeoutMs, const BodyBuilder &build) {
-  ExchangeCall call{id, name};
-  call.param = param;
-  call.out = out;
-  return RunExchange(call, timeoutMs, build);
-}
-
 }  // namespace
 
 extern "C" {
@@ -127,18 +120,16 @@ int32_t s_database_getDBinfo_handler(const char *, cJSON *root, TDbcReqTag *tag,
   CopyMember(out.szMemory, body, "memory", 32);
   CopyMember(out.szFlash, body, "flash", 32);
   CopyMember(out.szLoadSize, body, "loadsize", 32);
-  const cJSON *apps = ArrayMember(root, "appstatus");
+  const cJSON *apps = ttu::wire::Array(root, "appstatus");
   if (!apps) {
     puts("mqtt getdb json packet error");
     return 0;
   }
-  int n = 0;
-  for (const cJSON *e = apps->child; e && n < DBC_DBINFO_APPS_MAX; e = e->next) {
-    if (!cJSON_IsObject(e)) continue;
-    CopyMember(out.apps[n].szAppName, e, "appname", 64);
-    CopyMember(out.apps[n].szWriteFlashSize, e, "writeflashsize", 64);
-    out.nCount = ++n;
-  }
+  ttu::wire::EachObject(apps, DBC_DBINFO_APPS_MAX, [&out](int i, const cJSON *e) {
+    CopyMember(out.apps[i].szAppName, e, "appname", 64);
+    CopyMember(out.apps[i].szWriteFlashSize, e, "writeflashsize", 64);
+    out.nCount = i + 1;
+  });
   slot->nResult = 0;
   return 0;
 }
@@ -150,10 +141,11 @@ int32_t s_database_getStatistics_handler(const char *, cJSON *root, TDbcReqTag *
   if (auto *out = static_cast<TDbcStatistics *>(slot->pOut)) {
     const cJSON *body = cJSON_GetObjectItem(root, "body");
     CopyMember(out->szPowerOnTime, body, "PowerOnTime", 31);
-    if (auto v = ToUint32(cJSON_GetObjectItem(body, "APICallCount"))) out->nApiCallCount = *v;
-    if (auto v = ToUint32(cJSON_GetObjectItem(body, "TotalTxBytes"))) out->nTotalTxBytes = *v;
-    if (auto v = ToUint32(cJSON_GetObjectItem(body, "TotalRxBytes"))) out->nTotalRxBytes = *v;
-    if (auto v = ToFloat(cJSON_GetObjectItem(body, "APICallFreq"))) out->fApiCallFreq = *v;
+    using ttu::wire::Uint32Member;
+    if (auto v = Uint32Member(body, "APICallCount")) out->nApiCallCount = *v;
+    if (auto v = Uint32Member(body, "TotalTxBytes")) out->nTotalTxBytes = *v;
+    if (auto v = Uint32Member(body, "TotalRxBytes")) out->nTotalRxBytes = *v;
+    if (auto v = ttu::wire::FloatMember(body, "APICallFreq")) out->fApiCallFreq = *v;
   }
   if (check_database_respone_ok(root)) slot->nResult = 0;
   return 0;
@@ -163,7 +155,7 @@ int32_t s_database_getStatistics_handler(const char *, cJSON *root, TDbcReqTag *
 int32_t s_database_filecmd_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
   if (!Waiting(tag, slot, kIdFile)) return 0;
   if (tag->nParam == kList && slot->pOut) {
-    if (const cJSON *body = ArrayMember(root, "body"))
+    if (const cJSON *body = ttu::wire::Array(root, "body"))
       FillFileList(*static_cast<TDbcFileList *>(slot->pOut), body);
   }
   if (check_database_respone_ok(root)) slot->nResult = 0;
@@ -171,31 +163,32 @@ int32_t s_database_filecmd_handler(const char *, cJSON *root, TDbcReqTag *tag, T
 }
 
 TTU_API int DBC_get_DBinfo(TDbcDbInfo *out, int timeoutMs) {
-  return Call(kIdDbInfo, "DBC_getDBinfo", 0, out, timeoutMs, s_make_request_body_null_json_string);
+  return RunExchange({kIdDbInfo, "DBC_getDBinfo", 0, out}, timeoutMs,
+                     s_make_request_body_null_json_string);
 }
 
 TTU_API int DBC_GetStatistics(TDbcStatistics *out, int timeoutMs) {
-  return Call(kIdStatistics, "DBC_GetStatistics", 0, out, timeoutMs,
-              s_make_request_body_null_json_string);
+  return RunExchange({kIdStatistics, "DBC_GetStatistics", 0, out}, timeoutMs,
+                     s_make_request_body_null_json_string);
 }
 
 TTU_API int DBC_GetFileList(TDbcFileList *list, int timeoutMs) {
-  return Call(
-      kIdFile, "DBC_GetFileList", kList, list, timeoutMs,
+  return RunExchange(
+      {kIdFile, "DBC_GetFileList", kList, list}, timeoutMs,
       [=](const char *t, const char *ts) { return s_make_getFileList_json_string(t, ts, list); });
 }
 
 TTU_API int DBC_RemoveFile(const char *name, int timeoutMs) {
-  return Call(
-      kIdFile, "DBC_RemoveFile", kRemove, nullptr, timeoutMs,
+  return RunExchange(
+      {kIdFile, "DBC_RemoveFile", kRemove, nullptr}, timeoutMs,
       [=](const char *t, const char *ts) { return s_make_removeFile_json_string(t, ts, name); });
 }
 
 TTU_API int DBC_RenameFile(const char *name, const char *newName, int timeoutMs) {
-  return Call(kIdFile, "DBC_RenameFile", kRename, nullptr, timeoutMs,
-              [=](const char *t, const char *ts) {
-                return s_make_renameFile_json_string(t, ts, name, newName);
-              });
+  return RunExchange({kIdFile, "DBC_RenameFile", kRename, nullptr}, timeoutMs,
+                     [=](const char *t, const char *ts) {
+                       return s_make_renameFile_json_string(t, ts, name, newName);
+                     });
 }
 
 }  // extern "C"

@@ -9,29 +9,29 @@
 
 #include "dbc/exchange.h"
 #include "dbc/handlers.h"
-#include "dbc/json_fields.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/text.h"
 
 namespace {
 
 using namespace ttu::dbc;
-
-constexpr int kIdSchema = 2;
-constexpr int kIdDelModel = 3;
-constexpr int kIdGetModel = 4;
-constexpr int kIdSetModel = 5;
-constexpr int kIdSetChild = 22;
-constexpr int kIdDelChild = 24;
+using ttu::FieldText;
+using ttu::wire::AddField;
+using ttu::wire::Clamp;
+using ttu::wire::CopyMember;
+using ttu::wire::PrintAndRelease;
 
 constexpr size_t kModelFileMax = 2 * 1024 * 1024;  // read buffer, one byte kept for the terminator
 
 // Get and delete model: "body": [model name].
 char *s_make_getmodel_json_string(const char *model, const char *token, const char *timestamp) {
   if (!model) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *body = cJSON_AddArrayToObject(root, "body");
   cJSON_AddItemToArray(body, cJSON_CreateString(model));
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 cJSON *FloatText(float v) {
@@ -61,20 +61,20 @@ cJSON *ModelItemJson(const TDbcModelItem &it) {
 // Set model: "model", then "body" with the first items (at most the record's capacity).
 char *s_make_setmodel_json_string(const TDbcModel *m, const char *token, const char *timestamp) {
   if (!m) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "model", m->szModel);
   cJSON *body = cJSON_AddArrayToObject(root, "body");
   const int n = Clamp(m->nCount, DBC_MODEL_ITEMS_MAX);
   for (int i = 0; i < n; ++i) cJSON_AddItemToArray(body, ModelItemJson(m->items[i]));
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 // Set child model: "modelname", then one selection object per item.
 char *s_make_setchildmodel_json_string(const TDbcChildModel *m, const char *token,
                                        const char *timestamp) {
   if (!m) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "modelname", m->szModelName);
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -94,17 +94,17 @@ char *s_make_setchildmodel_json_string(const TDbcChildModel *m, const char *toke
     }
     cJSON_AddItemToArray(body, o);
   }
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 // Delete child model: "modelname" only.
 char *s_make_deletechildmodel_json_string(const char *name, const char *token,
                                           const char *timestamp) {
   if (!name) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "modelname", name);
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 void FillModelItem(TDbcModelItem *it, const cJSON *o) {
@@ -112,43 +112,28 @@ void FillModelItem(TDbcModelItem *it, const cJSON *o) {
   CopyMember(it->szType, o, "type", 16);
   CopyMember(it->szUnit, o, "unit", 16);
   CopyMember(it->szDesc, o, "desc", 64);
-  if (const char *s = Text(o, "deadzone")) it->fDeadzone = strtof(s, nullptr);
-  if (const char *s = Text(o, "ratio")) it->fRatio = strtof(s, nullptr);
-  if (const char *s = Text(o, "isReport")) it->bIsReport = static_cast<uint8_t>(strtol(s, nullptr, 10));
+  if (const char *s = ttu::wire::Text(o, "deadzone")) it->fDeadzone = strtof(s, nullptr);
+  if (const char *s = ttu::wire::Text(o, "ratio")) it->fRatio = strtof(s, nullptr);
+  if (const char *s = ttu::wire::Text(o, "isReport"))
+    it->bIsReport = static_cast<uint8_t>(strtol(s, nullptr, 10));
   CopyMember(it->szUserDefine, o, "userdefine", 64);
 }
 
 // Fixed record: the item objects in order, up to the record's capacity.
 void FillModel(TDbcModel *m, const cJSON *model, const cJSON *items) {
   CopyMember(m->szModel, model, "model", 64);
-  if (!items) return;
-  int n = 0;
-  for (const cJSON *e = items->child; e && n < DBC_MODEL_ITEMS_MAX; e = e->next)
-    if (cJSON_IsObject(e)) FillModelItem(&m->items[n++], e);
-  m->nCount = n;
+  if (items) m->nCount = ttu::wire::FillFixed(m->items, DBC_MODEL_ITEMS_MAX, items, FillModelItem);
 }
 
 // Allocated record: every item object. False when the array cannot be allocated.
 bool FillModelV2(TDbcModelV2 *m, const cJSON *model, const cJSON *items) {
   CopyMember(m->szModel, model, "model", 64);
   if (!items) return true;
-  const int n = CountObjects(items);
-  TDbcModelItem *p = nullptr;
-  if (n > 0) {
-    p = static_cast<TDbcModelItem *>(calloc(static_cast<size_t>(n), sizeof *p));
-    if (!p) return false;
-  }
-  int i = 0;
-  for (const cJSON *e = items->child; e; e = e->next)
-    if (cJSON_IsObject(e)) FillModelItem(&p[i++], e);
-  m->nCount = n;
-  m->pItems = p;
+  auto list = ttu::wire::FillAllocated<TDbcModelItem>(items, FillModelItem);
+  if (!list.ok) return false;
+  m->nCount = list.count;
+  m->pItems = list.items;
   return true;
-}
-
-int32_t AcceptStatus(cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot, int id) {
-  if (Waiting(tag, slot, id) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
 }
 
 }  // namespace
@@ -157,41 +142,26 @@ extern "C" {
 
 int32_t s_database_getmodelschema_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                           TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdSchema)) return 0;
-  const cJSON *body = ArrayMember(root, "body");
-  if (!body) {
-    puts("mqtt model schema json packet error");
-    return 0;
-  }
-  auto *schema = static_cast<TDbcModelSchema *>(slot->pOut);
-  if (!schema) return 0;
-  int n = 0;
-  for (const cJSON *e = body->child; e && n < DBC_MODEL_SCHEMA_MAX; e = e->next)
-    if (cJSON_IsString(e)) ttu::CopyField(schema->szName[n++], e->valuestring, 32);
-  schema->nCount = n;
-  slot->nResult = 0;
-  return 0;
+  return ArrayAnswer<TDbcModelSchema>(
+      root, tag, slot, kIdModelSchema, "mqtt model schema json packet error",
+      [](const cJSON *body, TDbcModelSchema &schema) {
+        schema.nCount = ttu::wire::CopyStringElements(schema.szName, DBC_MODEL_SCHEMA_MAX, body);
+      });
 }
 
 int32_t s_database_getmodel_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                     TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdGetModel)) return 0;
-  const cJSON *body = ArrayMember(root, "body");
-  if (!body) {
-    puts("mqtt model json packet error");
-    return 0;
-  }
-  if (!slot->pOut) return 0;
-  const cJSON *first = cJSON_GetArrayItem(body, 0);
-  if (!cJSON_IsObject(first)) first = nullptr;
-  const cJSON *items = first ? ArrayMember(first, "body") : nullptr;
-  if (tag->nParam == 1) {
-    if (!FillModelV2(static_cast<TDbcModelV2 *>(slot->pOut), first, items)) return 0;
-  } else {
-    FillModel(static_cast<TDbcModel *>(slot->pOut), first, items);
-  }
-  slot->nResult = 0;
-  return 0;
+  const int32_t param = tag ? tag->nParam : 0;
+  return ArrayAnswer<void>(root, tag, slot, kIdGetModel, "mqtt model json packet error",
+                           [param](const cJSON *body, void *out) {
+                             const cJSON *first = cJSON_GetArrayItem(body, 0);
+                             if (!cJSON_IsObject(first)) first = nullptr;
+                             const cJSON *items = first ? ttu::wire::Array(first, "body") : nullptr;
+                             if (param == 1)
+                               return FillModelV2(static_cast<TDbcModelV2 *>(out), first, items);
+                             FillModel(static_cast<TDbcModel *>(out), first, items);
+                             return true;
+                           });
 }
 
 int32_t s_database_delmodel_handler(const char *, cJSON *root, TDbcReqTag *tag,
@@ -220,7 +190,7 @@ int32_t s_database_delchildmodel_handler(const char *, cJSON *root, TDbcReqTag *
 }
 
 TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs) {
-  ExchangeCall call{kIdSchema, "DBC_get_modelschema"};
+  ExchangeCall call{kIdModelSchema, "DBC_get_modelschema"};
   call.out = schema;
   return RunExchange(call, timeoutMs, s_make_request_body_null_json_string);
 }
@@ -262,27 +232,17 @@ TTU_API int DBC_set_model(const TDbcModel *model, int timeoutMs) {
                      });
 }
 
-// The caller's text goes out unchanged, so the wait is for the token it carries.
+// The caller's text goes out unchanged, so the wait is for the token it
+// carries. A failed publish prints its own line; no other error line.
 TTU_API int DBC_set_model_bystring(const char *text, const char *token, int timeoutMs) {
-  TDbcClient *client = &sDbcClient;
-  if (ttu::dbc::RunState() == 0) return -1;
-  char topic[256];
-  int result = s_generate_publish_message_topic(client, kIdSetModel, topic, sizeof topic, nullptr);
-  if (result != 0 || !text || text[0] == '\0') return result;
-
-  TDbcReqTag tag;
-  TDbcRespSlot slot;
-  int code = -1;
-  Osl_SemLock(client->hLock);
-  Attach(kIdSetModel, &tag, &slot, 0, nullptr, token);
-  const int sent = s_DBC_PublishMqttMsg(client, topic, 0, text, static_cast<int>(strlen(text)), 0);
-  s_wait_callback_respone(kIdSetModel, &slot, token, sent == 0 ? timeoutMs : 0, &code);
-  Osl_SemUnlock(client->hLock);
-  if (sent != 0) {
-    puts("s_wait_callback_respone FAIL!!!");
-    return -1;
-  }
-  return timeoutMs > 0 ? code : 0;
+  ExchangeOutcome how = ExchangeOutcome::NotBuilt;
+  const CallerRequest request{text, token};
+  ExchangeCall call{kIdSetModel, nullptr};
+  call.outcome = &how;
+  call.request = &request;
+  const int result = RunExchange(call, timeoutMs, nullptr);
+  if (how == ExchangeOutcome::PublishFailed) puts("s_wait_callback_respone FAIL!!!");
+  return result;
 }
 
 TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs) {
@@ -306,6 +266,12 @@ TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs) {
   int result = s_generate_message_token(token, sizeof token);
   if (result == 0) result = s_generate_timestamp(timestamp, sizeof timestamp);
   if (result == 0) {
+    // The file's own token and timestamp (in any letter case, as the data
+    // center reads members) give way to the new ones, which follow the
+    // file's other members: the answer must carry the token waited for.
+    for (const char *member : {"token", "timestamp"}) {
+      while (cJSON_GetObjectItem(root, member)) cJSON_DeleteItemFromObject(root, member);
+    }
     cJSON_AddStringToObject(root, "token", token);
     cJSON_AddStringToObject(root, "timestamp", timestamp);
     char *text = cJSON_Print(root);

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "dbc/exchange.h"
-#include "dbc/json_fields.h"
 #include "dbc/notify_routes.h"
-#include "dbc/number_fields.h"
 #include "ttuapp/mqtt.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/numbers.h"
+#include "wire/text.h"
 
 extern "C" {
 
@@ -24,6 +26,9 @@ TTU_API TDbcDevCtrlFunc g_Func_NotifyDevCtrl = nullptr;
 namespace {
 
 using namespace ttu::dbc;
+using ttu::wire::AddField;
+using ttu::wire::CopyMember;
+using ttu::wire::PrintAndRelease;
 
 // The callbacks are set by the app's threads and read on the receive thread.
 template <class Fn>
@@ -37,7 +42,7 @@ void StoreCallback(Fn &slot, Fn fn) {
 }
 
 int32_t IsResponse(const cJSON *root) {
-  const char *type = Text(root, "type");
+  const char *type = ttu::wire::Text(root, "type");
   return type && strcmp(type, "response") == 0 ? 1 : 0;
 }
 
@@ -53,44 +58,30 @@ void OnPairs(TDbcParamNotifyFunc fn, const char *topic, cJSON *root) {
   ModelDev md(topic);
   auto rec = std::make_unique<TDbcParamNotify>();  // zero-filled
   rec->bIsResponse = IsResponse(root);
-  if (const cJSON *body = ArrayMember(root, "body")) {
-    int n = 0;
-    for (const cJSON *e = body->child; e && n < DBC_NOTIFY_PAIRS_MAX; e = e->next) {
-      if (!cJSON_IsObject(e)) continue;
-      CopyMember(rec->items[n].szName, e, "name", 64);
-      CopyMember(rec->items[n].szValue, e, "value", 64);
-      ++n;
-    }
-    rec->nCount = n;
+  if (const cJSON *body = ttu::wire::Array(root, "body")) {
+    rec->nCount = ttu::wire::FillFixed(rec->items, DBC_NOTIFY_PAIRS_MAX, body,
+                                       [](TDbcNameValue *item, const cJSON *e) {
+                                         CopyMember(item->szName, e, "name", 64);
+                                         CopyMember(item->szValue, e, "value", 64);
+                                       });
   }
   fn(md.model, md.dev, rec.get());
 }
 
 // ---- publishing ----
 
-// The publishing steps shared by the seven calls. No table row is attached
-// and the client lock is not taken: the publish has its own short lock, so a
+// The seven calls publish on "<app>/notify/event/*/<kind>/<model>/<dev>".
+// The client lock is not taken: the publish has its own short lock, so a
 // callback on the receive thread can publish while an exchange waits.
 int Publish(const char *callName, const char *kind, const char *model, const char *dev,
             const BodyBuilder &build) {
-  if (RunState() != 1) return -1;
-  int result = -1;
-  if (model && dev) {
-    const std::string topic = std::string(DBC_APP_NAME, ttu::FieldLength(DBC_APP_NAME, 64)) +
-                              "/notify/event/*/" + kind + "/" + model + "/" + dev;
-    char token[65];
-    char timestamp[32];
-    if (s_generate_message_token(token, sizeof token) == 0 &&
-        s_generate_timestamp(timestamp, sizeof timestamp) == 0) {
-      char *body = build(token, timestamp);
-      if (body && body[0] != '\0')
-        result = s_DBC_PublishMqttMsg(&sDbcClient, topic.c_str(), 0, body,
-                                      static_cast<int>(strlen(body)), 0);
-      cJSON_free(body);
-    }
-  }
-  if (result != 0) printf("[%s] %s() error!\n", sDbcClient.szAppName, callName);
-  return result;
+  std::string topic;
+  if (model && dev)
+    topic = ttu::FieldText(DBC_APP_NAME) + "/notify/event/*/" + kind + "/" + model + "/" + dev;
+  PublishCall call;
+  call.topic = topic.c_str();
+  call.callName = callName;
+  return PublishOnly(call, build);
 }
 
 // {"token", "timestamp", "type", "body": [{"name", "value"}...]}
@@ -99,7 +90,7 @@ char *s_make_request_body_param_name_value_json_string(const char *token, const 
                                                        int isResponse) {
   if (count < 0) count = 0;
   if (count > 0 && !pairs) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "type", isResponse ? "response" : "request");
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -109,21 +100,21 @@ char *s_make_request_body_param_name_value_json_string(const char *token, const 
     AddField(o, "value", pairs[i].szValue);
     cJSON_AddItemToArray(body, o);
   }
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 // {"token", "timestamp", "type", "body": {"cmd_obj", "cmd_code"[, "result_code"]}}
 char *DevCtrlBody(const char *token, const char *timestamp, const char *cmdObj, const char *cmdCode,
                   const int *resultCode) {
   if (!cmdObj || !cmdCode) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "type", resultCode ? "response" : "request");
   cJSON *body = cJSON_AddObjectToObject(root, "body");
   cJSON_AddStringToObject(body, "cmd_obj", cmdObj);
   cJSON_AddStringToObject(body, "cmd_code", cmdCode);
   if (resultCode) cJSON_AddNumberToObject(body, "result_code", *resultCode);
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_devctrl_json_string(const char *token, const char *timestamp, const char *cmdObj,
@@ -171,7 +162,7 @@ void OnDevCtrlNotify(const char *topic, cJSON *root) {
   if (const cJSON *body = cJSON_GetObjectItem(root, "body")) {
     CopyMember(rec->szCmdObj, body, "cmd_obj", 64);
     CopyMember(rec->szCmdCode, body, "cmd_code", 64);
-    if (auto code = ToInt32(cJSON_GetObjectItem(body, "result_code"))) rec->nResultCode = *code;
+    if (auto code = ttu::wire::Int32Member(body, "result_code")) rec->nResultCode = *code;
   }
   fn(rec.get());
 }

@@ -6,17 +6,19 @@
 
 #include "dbc/exchange.h"
 #include "dbc/handlers.h"
-#include "dbc/json_fields.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/text.h"
 
 namespace {
 
 using namespace ttu::dbc;
-
-constexpr int kIdGetParam = 10;
-constexpr int kIdSetParam = 11;
-constexpr int kIdDelParam = 12;
-constexpr int kIdSet698 = 27;
-constexpr int kIdGet698 = 28;
+using ttu::FieldText;
+using ttu::wire::AddField;
+using ttu::wire::Clamp;
+using ttu::wire::CopyMember;
+using ttu::wire::EachObject;
+using ttu::wire::PrintAndRelease;
 
 enum class ParamBody { Read, Delete, Write };
 
@@ -25,7 +27,7 @@ enum class ParamBody { Read, Delete, Write };
 char *s_make_param_json_string(const TDbcParam *p, ParamBody form, const char *token,
                                const char *timestamp) {
   if (!p) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *devs = cJSON_AddArrayToObject(root, "body");
   const int nDevs = Clamp(p->nCount, DBC_PARAM_DEVS_MAX);
@@ -56,13 +58,13 @@ char *s_make_param_json_string(const TDbcParam *p, ParamBody form, const char *t
     }
     cJSON_AddItemToArray(devs, o);
   }
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_set698param_json_string(const TDbc698Param *p, const char *token,
                                      const char *timestamp) {
   if (!p) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "SourType", p->szSourType);
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -73,17 +75,17 @@ char *s_make_set698param_json_string(const TDbc698Param *p, const char *token,
     AddField(o, "body", p->items[i].szBody);
     cJSON_AddItemToArray(body, o);
   }
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_get698param_json_string(const TDbc698Query *q, const char *token,
                                      const char *timestamp) {
   if (!q) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "SourType", q->szSourType);
   AddField(root, "ParaType", q->szParaType);
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 // "dataType" is the data center's spelling; "datatype" is taken when it is absent.
@@ -95,22 +97,14 @@ const char *DataType(const cJSON *o) {
 
 void FillParamDev(TDbcParamDev *d, const cJSON *o) {
   CopyMember(d->szDev, o, "dev", 64);
-  const cJSON *items = ArrayMember(o, "body");
+  const cJSON *items = ttu::wire::Array(o, "body");
   if (!items) return;
-  int n = 0;
-  for (const cJSON *e = items->child; e && n < DBC_PARAM_ITEMS_MAX; e = e->next) {
-    if (!cJSON_IsObject(e)) continue;
-    TDbcParamItem &it = d->params[n++];
+  d->nCount = EachObject(items, DBC_PARAM_ITEMS_MAX, [d](int i, const cJSON *e) {
+    TDbcParamItem &it = d->params[i];
     CopyMember(it.szName, e, "name", 64);
     CopyMember(it.szVal, e, "val", 64);
     if (const char *t = DataType(e)) ttu::CopyField(it.szDataType, t, 16);
-  }
-  d->nCount = n;
-}
-
-int32_t AcceptStatus(cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot, int id) {
-  if (Waiting(tag, slot, id) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
+  });
 }
 
 }  // namespace
@@ -119,22 +113,14 @@ extern "C" {
 
 int32_t s_database_getparameter_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                         TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdGetParam)) return 0;
-  const cJSON *devs = ArrayMember(root, "body");
-  if (!devs) {
-    puts("mqtt getparam json packet error");
-    return 0;
-  }
-  auto *out = static_cast<TDbcParam *>(slot->pOut);
-  if (!out) return 0;
-  int n = 0;
-  for (const cJSON *e = devs->child; e && n < DBC_PARAM_DEVS_MAX; e = e->next) {
-    if (!cJSON_IsObject(e)) continue;
-    FillParamDev(&out->devs[n++], e);
-    out->nCount = n;
-  }
-  slot->nResult = 0;
-  return 0;
+  return ArrayAnswer<TDbcParam>(root, tag, slot, kIdGetParam, "mqtt getparam json packet error",
+                                [](const cJSON *devs, TDbcParam &out) {
+                                  EachObject(devs, DBC_PARAM_DEVS_MAX,
+                                             [&out](int i, const cJSON *e) {
+                                               FillParamDev(&out.devs[i], e);
+                                               out.nCount = i + 1;
+                                             });
+                                });
 }
 
 int32_t s_database_setparameter_handler(const char *, cJSON *root, TDbcReqTag *tag,

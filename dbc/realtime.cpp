@@ -1,40 +1,45 @@
 // Real-time data and reports: active and frozen reports, the change report
 // (published on the broadcast topic, nothing awaited), the value-event
 // subscription and the three real-time reads, with their answer handlers.
+#include "dbc/realtime.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "dbc/exchange.h"
 #include "dbc/handlers.h"
-#include "dbc/realtime.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/text.h"
 
 namespace ttu::dbc::rt {
 namespace {
 
-constexpr int kReportId = 13;
-constexpr int kChangeReportId = 14;
-constexpr int kSubscribeId = 15;
-constexpr int kRealtimeId = 16;
+using wire::AddField;
+using wire::Clamp;
+using wire::CopyMember;
+using wire::PrintAndRelease;
 
 void AddPointNames(cJSON *names, const TDbcRtPoint *points, int count) {
   for (int i = 0; i < count; ++i)
-    cJSON_AddItemToArray(names, cJSON_CreateString(Field(points[i].szName).c_str()));
+    cJSON_AddItemToArray(names, cJSON_CreateString(FieldText(points[i].szName).c_str()));
 }
 
 // One device object of a read: {<key>: value, "totalcall", "body": names}.
 cJSON *ReadDevice(const char (&key)[64], const char (&value)[64], const char (&totalCall)[6],
                   const TDbcRtPoint *points, int count) {
   cJSON *dev = cJSON_CreateObject();
-  AddField(dev, Field(key).c_str(), value);
+  AddField(dev, FieldText(key).c_str(), value);
   AddField(dev, "totalcall", totalCall);
   cJSON *names = cJSON_AddArrayToObject(dev, "body");
-  if (Field(totalCall) != "1") AddPointNames(names, points, count);
+  if (FieldText(totalCall) != "1") AddPointNames(names, points, count);
   return dev;
 }
 
 // {"token", "timestamp", "data_row": "single", ["mask"], "body": []}.
 cJSON *ReadEnvelope(const char *token, const char *timestamp, int mask, cJSON **devices) {
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "data_row", "single");
   if (mask != 0) {
@@ -53,75 +58,68 @@ void FillPoint(TDbcRtPoint *p, const cJSON *obj) {
   CopyMember(p->szTimestamp, obj, "timestamp", 32);
 }
 
-// Fixed layout: at most DBC_RT_DEVS_MAX devices of DBC_RT_POINTS_MAX points.
-void FillFixed(TDbcRtData *out, const cJSON *body) {
-  int devs = 0;
-  for (const cJSON *d = body->child; d && devs < DBC_RT_DEVS_MAX; d = d->next) {
-    if (!cJSON_IsObject(d)) continue;
-    TDbcRtDev *dev = &out->devs[devs];
-    const cJSON *name = cJSON_GetObjectItem(d, "dev");
-    if (cJSON_IsString(name)) {
-      CopyField(dev->szValue, name->valuestring, 64);
-      CopyField(dev->szKey, "dev", 3);
-    }
-    if (const cJSON *points = ArrayMember(d, "body")) {
-      int n = 0;
-      for (const cJSON *p = points->child; p && n < DBC_RT_POINTS_MAX; p = p->next)
-        if (cJSON_IsObject(p)) FillPoint(&dev->points[n++], p);
-      dev->nCount = n;
-    }
-    out->nCount = ++devs;
+// The device name of a read's answer into the device's key and value.
+template <class Dev>
+void FillDevName(Dev *dev, const cJSON *d) {
+  if (const char *name = wire::Text(d, "dev")) {
+    CopyField(dev->szValue, name, 64);
+    CopyField(dev->szKey, "dev", 3);
   }
 }
 
-// Allocated layout: every device object and every point of its "body".
-bool FillAllocated(TDbcRtDataV2 *out, const cJSON *body) {
-  int devs = 0;
-  for (const cJSON *d = body->child; d; d = d->next)
-    if (cJSON_IsObject(d)) ++devs;
+// Fixed layout: at most DBC_RT_DEVS_MAX devices of DBC_RT_POINTS_MAX points;
+// the device count follows each device filled.
+void FillFixedRead(TDbcRtData *out, const cJSON *body) {
+  wire::EachObject(body, DBC_RT_DEVS_MAX, [out](int i, const cJSON *d) {
+    TDbcRtDev *dev = &out->devs[i];
+    FillDevName(dev, d);
+    if (const cJSON *points = wire::Array(d, "body"))
+      dev->nCount = wire::FillFixed(dev->points, DBC_RT_POINTS_MAX, points, FillPoint);
+    out->nCount = i + 1;
+  });
+}
+
+// Allocated layout: every device object and every point object of its
+// "body" (a point element of another kind keeps its zero-filled entry).
+bool FillAllocatedRead(TDbcRtDataV2 *out, const cJSON *body) {
   out->nCount = 0;
   out->pDevs = nullptr;
-  if (devs == 0) return true;
-  auto *array = static_cast<TDbcRtDevV2 *>(calloc(static_cast<size_t>(devs), sizeof(TDbcRtDevV2)));
-  if (!array) return false;
-  out->pDevs = array;
-  out->nCount = devs;
-  int k = 0;
-  for (const cJSON *d = body->child; d; d = d->next) {
-    if (!cJSON_IsObject(d)) continue;
-    TDbcRtDevV2 *dev = &array[k++];
-    const cJSON *name = cJSON_GetObjectItem(d, "dev");
-    if (cJSON_IsString(name)) {
-      CopyField(dev->szValue, name->valuestring, 64);
-      CopyField(dev->szKey, "dev", 3);
-    }
-    const cJSON *points = ArrayMember(d, "body");
+  bool ok = true;
+  auto devs = wire::FillAllocated<TDbcRtDevV2>(body, [&ok](TDbcRtDevV2 *dev, const cJSON *d) {
+    FillDevName(dev, d);
+    const cJSON *points = wire::Array(d, "body");
     const int n = points ? cJSON_GetArraySize(points) : 0;
-    if (n == 0) continue;
+    if (n == 0 || !ok) return;
     dev->pPoints = static_cast<TDbcRtPoint *>(calloc(static_cast<size_t>(n), sizeof(TDbcRtPoint)));
     if (!dev->pPoints) {
-      DBC_free_realtimedata_v2(out);  // nothing half-filled is left to the caller
-      return false;
+      ok = false;
+      return;
     }
     dev->nCount = n;
     int i = 0;
     for (const cJSON *p = points->child; p; p = p->next, ++i)
       if (cJSON_IsObject(p)) FillPoint(&dev->pPoints[i], p);
-  }
-  return true;
+  });
+  if (!devs.ok) return false;
+  out->pDevs = devs.items;
+  out->nCount = devs.count;
+  if (!ok) DBC_free_realtimedata_v2(out);  // nothing half-filled is left to the caller
+  return ok;
 }
 
 }  // namespace
 }  // namespace ttu::dbc::rt
 
 using namespace ttu::dbc::rt;
+using ttu::FieldText;
+namespace wire = ttu::wire;
 
 extern "C" {
 
 char *s_make_activereport_json_string(const TDbcActiveReport *report, const char *token,
                                       const char *timestamp) {
   if (!report) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "data_row", report->szDataRow);
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -136,13 +134,13 @@ char *s_make_activereport_json_string(const TDbcActiveReport *report, const char
     cJSON_AddStringToObject(item, "secret", "0");
     cJSON_AddItemToArray(body, item);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_activereportFreezen_json_string(const TDbcFreezeReport *report, const char *token,
                                              const char *timestamp) {
   if (!report) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "data_row", report->szDataRow);
   AddField(root, "frozentype", report->szFrozenType);
@@ -165,13 +163,13 @@ char *s_make_activereportFreezen_json_string(const TDbcFreezeReport *report, con
     }
     cJSON_AddItemToArray(body, obj);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_changereport_json_string(const TDbcChangeReport *report, const char *token,
                                       const char *timestamp) {
   if (!report) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "datatype", report->szDataType);
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -187,16 +185,16 @@ char *s_make_changereport_json_string(const TDbcChangeReport *report, const char
     AddField(item, "timestamp", c.szTimestamp);
     cJSON_AddItemToArray(body, item);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_appsub_json_string(const TDbcAppSub *sub, const char *token, const char *timestamp) {
   if (!sub) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *body = cJSON_AddObjectToObject(root, "body");
-  const std::string topic =
-      "database/notify/event/" + Field(sub->szTopicLevel4) + "/" + Field(sub->szTopicLevel5);
+  const std::string topic = "database/notify/event/" + FieldText(sub->szTopicLevel4) + "/" +
+                            FieldText(sub->szTopicLevel5);
   cJSON_AddStringToObject(body, "sub_topic", topic.c_str());
   AddField(body, "timespan", sub->szTimeSpan);
   cJSON *devs = cJSON_AddArrayToObject(body, "body");
@@ -208,10 +206,10 @@ char *s_make_appsub_json_string(const TDbcAppSub *sub, const char *token, const 
     cJSON *names = cJSON_AddArrayToObject(obj, "body");
     const int k = Clamp(dev.nCount, DBC_SUB_NAMES_MAX);
     for (int i = 0; i < k; ++i)
-      cJSON_AddItemToArray(names, cJSON_CreateString(Field(dev.szNames[i]).c_str()));
+      cJSON_AddItemToArray(names, cJSON_CreateString(FieldText(dev.szNames[i]).c_str()));
     cJSON_AddItemToArray(devs, obj);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_getrealtimedata_json_string(const TDbcRtData *req, const char *token,
@@ -226,7 +224,7 @@ char *s_make_getrealtimedata_json_string(const TDbcRtData *req, const char *toke
     cJSON_AddItemToArray(devices, ReadDevice(dev.szKey, dev.szValue, dev.szTotalCall, dev.points,
                                              Clamp(dev.nCount, DBC_RT_POINTS_MAX)));
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_getrealtimedata_json_string_v2(const TDbcRtDataV2 *req, const char *token,
@@ -242,41 +240,39 @@ char *s_make_getrealtimedata_json_string_v2(const TDbcRtDataV2 *req, const char 
     cJSON_AddItemToArray(devices,
                          ReadDevice(dev.szKey, dev.szValue, dev.szTotalCall, dev.pPoints, points));
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 // Answers to the reports (row 47 takes every set answer no earlier row names).
 int32_t s_database_notifydatareport_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                             TDbcRespSlot *slot) {
-  if (Waiting(tag, slot, kReportId) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
+  return ttu::dbc::AcceptStatus(root, tag, slot, ttu::dbc::kIdReport);
 }
 
 int32_t s_database_getsubscribe_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                         TDbcRespSlot *slot) {
-  if (Waiting(tag, slot, kSubscribeId) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
+  return ttu::dbc::AcceptStatus(root, tag, slot, ttu::dbc::kIdSubscribe);
 }
 
 int32_t s_database_getrealtime_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                        TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kRealtimeId) || !slot->pOut) return 0;
-  const cJSON *body = ArrayMember(root, "body");
+  if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdRealtime) || !slot->pOut) return 0;
+  const cJSON *body = ttu::wire::Array(root, "body");
   if (!body) {
     puts("mqtt getrealtime json packet error");
     return 0;
   }
   if (tag->nParam == 1) {
-    if (!FillAllocated(static_cast<TDbcRtDataV2 *>(slot->pOut), body)) return 0;
+    if (!FillAllocatedRead(static_cast<TDbcRtDataV2 *>(slot->pOut), body)) return 0;
   } else {
-    FillFixed(static_cast<TDbcRtData *>(slot->pOut), body);
+    FillFixedRead(static_cast<TDbcRtData *>(slot->pOut), body);
   }
   slot->nResult = 0;
   return 0;
 }
 
 TTU_API int DBC_active_report(const TDbcActiveReport *report, const char *modelDev, int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kReportId, "DBC_active_report"};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdReport, "DBC_active_report"};
   call.modelDev = modelDev;
   return ttu::dbc::RunExchange(call, timeoutMs, [report](const char *tok, const char *ts) {
     return s_make_activereport_json_string(report, tok, ts);
@@ -285,34 +281,26 @@ TTU_API int DBC_active_report(const TDbcActiveReport *report, const char *modelD
 
 TTU_API int DBC_active_report_freezen(const TDbcFreezeReport *report, const char *modelDev,
                                       int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kReportId, "DBC_active_report_freezen"};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdReport, "DBC_active_report_freezen"};
   call.modelDev = modelDev;
   return ttu::dbc::RunExchange(call, timeoutMs, [report](const char *tok, const char *ts) {
     return s_make_activereportFreezen_json_string(report, tok, ts);
   });
 }
 
+// Published on the broadcast topic under the client lock; nothing awaited.
 TTU_API int DBC_change_report(const TDbcChangeReport *report, const char *modelDev, int) {
-  TDbcClient *client = &sDbcClient;
-  if (ttu::dbc::RunState() == 0) return -1;
-  char topic[256];
-  char token[65];
-  char timestamp[32];
-  if (s_generate_publish_message_topic(client, kChangeReportId, topic, sizeof topic, modelDev) != 0 ||
-      s_generate_message_token(token, sizeof token) != 0 ||
-      s_generate_timestamp(timestamp, sizeof timestamp) != 0)
-    return -1;
-  char *body = s_make_changereport_json_string(report, token, timestamp);
-  if (!body) return -1;
-  Osl_SemLock(client->hLock);
-  const int rc = s_DBC_PublishMqttMsg(client, topic, 0, body, static_cast<int>(strlen(body)), 0);
-  Osl_SemUnlock(client->hLock);
-  cJSON_free(body);
-  return rc;
+  ttu::dbc::PublishCall call;
+  call.id = ttu::dbc::kIdChangeReport;
+  call.modelDev = modelDev;
+  call.underClientLock = true;
+  return ttu::dbc::PublishOnly(call, [report](const char *tok, const char *ts) {
+    return s_make_changereport_json_string(report, tok, ts);
+  });
 }
 
 TTU_API int DBC_app_sub(const TDbcAppSub *sub, int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kSubscribeId, "DBC_appsub"};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdSubscribe, "DBC_appsub"};
   return ttu::dbc::RunExchange(call, timeoutMs, [sub](const char *tok, const char *ts) {
     return s_make_appsub_json_string(sub, tok, ts);
   });
@@ -320,7 +308,7 @@ TTU_API int DBC_app_sub(const TDbcAppSub *sub, int timeoutMs) {
 
 TTU_API int DBC_get_realtimedata_mask(const TDbcRtData *req, TDbcRtData *out, int mask,
                                       int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_getrealtimedata", 0, out};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdRealtime, "DBC_getrealtimedata", 0, out};
   return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string(req, tok, ts, mask);
   });
@@ -328,7 +316,7 @@ TTU_API int DBC_get_realtimedata_mask(const TDbcRtData *req, TDbcRtData *out, in
 
 TTU_API int DBC_get_realtimedata_v2_mask(const TDbcRtData *req, TDbcRtDataV2 *out, int mask,
                                          int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_get_realtimedata_v2_mask", 1, out};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdRealtime, "DBC_get_realtimedata_v2_mask", 1, out};
   return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string(req, tok, ts, mask);
   });
@@ -336,7 +324,7 @@ TTU_API int DBC_get_realtimedata_v2_mask(const TDbcRtData *req, TDbcRtDataV2 *ou
 
 TTU_API int DBC_get_realtimedata_v2_mask_2(const TDbcRtDataV2 *req, TDbcRtDataV2 *out, int mask,
                                            int timeoutMs) {
-  ttu::dbc::ExchangeCall call{kRealtimeId, "DBC_get_realtimedata_v2_mask_2", 1, out};
+  ttu::dbc::ExchangeCall call{ttu::dbc::kIdRealtime, "DBC_get_realtimedata_v2_mask_2", 1, out};
   return ttu::dbc::RunExchange(call, timeoutMs, [req, mask](const char *tok, const char *ts) {
     return s_make_getrealtimedata_json_string_v2(req, tok, ts, mask);
   });

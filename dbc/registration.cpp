@@ -7,25 +7,26 @@
 
 #include "dbc/exchange.h"
 #include "dbc/handlers.h"
-#include "dbc/json_fields.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/text.h"
 
 namespace {
 
 using namespace ttu::dbc;
-
-constexpr int kIdGuid = 6;
-constexpr int kIdGetRegister = 7;
-constexpr int kIdSetRegister = 8;
-constexpr int kIdUnregister = 9;
-constexpr int kIdAttach = 20;
-constexpr int kIdSet104 = 25;
-constexpr int kIdDel104 = 26;
+using ttu::wire::AddField;
+using ttu::wire::Clamp;
+using ttu::wire::CopyMember;
+using ttu::wire::EachObject;
+using ttu::wire::FillAllocated;
+using ttu::wire::FillFixed;
+using ttu::wire::PrintAndRelease;
 
 // Register and unregister: one device object; "isreport" is sent last.
 char *s_make_setregister_json_string(const TDbcDevInfo *d, const char *token,
                                      const char *timestamp) {
   if (!d) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *o = cJSON_CreateObject();
   AddField(o, "model", d->szModel);
@@ -40,12 +41,12 @@ char *s_make_setregister_json_string(const TDbcDevInfo *d, const char *token,
   AddField(o, "productID", d->szProductID);
   cJSON_AddStringToObject(o, "isreport", d->nIsReport != 0 ? "1" : "0");
   cJSON_AddItemToArray(cJSON_AddArrayToObject(root, "body"), o);
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_getguid_json_string(const TDbcDevInfo *d, const char *token, const char *timestamp) {
   if (!d) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *o = cJSON_CreateObject();
   AddField(o, "model", d->szModel);
@@ -53,20 +54,20 @@ char *s_make_getguid_json_string(const TDbcDevInfo *d, const char *token, const 
   AddField(o, "addr", d->szAddr);
   AddField(o, "desc", d->szDesc);
   cJSON_AddItemToArray(cJSON_AddArrayToObject(root, "body"), o);
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_attachdevice_json_string(const char *token, const char *timestamp) {
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "body", "");
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_set104register_json_string(const TDbcDevList104Req *req, const char *token,
                                         const char *timestamp) {
   if (!req) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON *lists = cJSON_AddArrayToObject(root, "body");
   const int nLists = Clamp(req->nCount, DBC_DEVLIST104_LISTS_MAX);
@@ -89,16 +90,16 @@ char *s_make_set104register_json_string(const TDbcDevList104Req *req, const char
     }
     cJSON_AddItemToArray(lists, lo);
   }
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_del104register_json_string(const char *name, const char *token,
                                         const char *timestamp) {
   if (!name) return nullptr;
-  cJSON *root = NewEnvelope(token, timestamp);
+  cJSON *root = ttu::wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddItemToArray(cJSON_AddArrayToObject(root, "body"), cJSON_CreateString(name));
-  return PrintAndFree(root);
+  return PrintAndRelease(root);
 }
 
 void FillRegDev(TDbcRegDev *d, const cJSON *o) {
@@ -108,7 +109,7 @@ void FillRegDev(TDbcRegDev *d, const cJSON *o) {
   CopyMember(d->szAppName, o, "appname", 64);
   CopyMember(d->szDesc, o, "desc", 64);
   CopyMember(d->szManuID, o, "manuID", 32);
-  const char *report = Text(o, "isreport");
+  const char *report = ttu::wire::Text(o, "isreport");
   d->nIsReport = report ? static_cast<int32_t>(strtol(report, nullptr, 10)) : 0;
 }
 
@@ -120,105 +121,89 @@ void FillAttachDev(TDbcAttachDev *d, const cJSON *o) {
   CopyMember(d->szDesc, o, "desc", 64);
 }
 
-// Fills a fixed array with the object elements of list, at most cap of them;
-// returns the number filled.
-template <typename T, typename Fill>
-int FillFixed(T *out, int cap, const cJSON *list, Fill fill) {
-  int n = 0;
-  for (const cJSON *e = list->child; e && n < cap; e = e->next)
-    if (cJSON_IsObject(e)) fill(&out[n++], e);
-  return n;
+// Both answers list groups (model and port, or app), each with its devices
+// in "body". The fixed forms stop at their capacities and count the groups
+// as they are filled (an answer without any leaves the caller's count as it
+// was); the allocated forms take every group and device.
+template <class Group, class Head, class FillDev>
+int FillGroups(Group *groups, int cap, int devCap, const cJSON *list, Head head, FillDev fillDev,
+               int32_t count) {
+  EachObject(list, cap, [&](int i, const cJSON *g) {
+    Group &e = groups[i];
+    head(e, g);
+    if (const cJSON *devs = ttu::wire::Array(g, "body"))
+      e.nCount = FillFixed(e.devs, devCap, devs, fillDev);
+    count = i + 1;
+  });
+  return count;
 }
 
-// A zero-filled array for every object element of a list, filled in order.
-template <typename T>
-struct Allocated {
-  T *items = nullptr;
-  int32_t count = 0;
-  bool ok = true;  // false when the allocation failed
-};
-
-template <typename T, typename Fill>
-Allocated<T> FillAllocated(const cJSON *list, Fill fill) {
-  Allocated<T> r;
-  const int n = CountObjects(list);
-  if (n > 0) {
-    r.items = static_cast<T *>(calloc(static_cast<size_t>(n), sizeof(T)));
-    if (!r.items) {
-      r.ok = false;
-      return r;
-    }
-  }
-  int i = 0;
-  for (const cJSON *e = list->child; e; e = e->next)
-    if (cJSON_IsObject(e)) fill(&r.items[i++], e);
-  r.count = n;
-  return r;
-}
-
-void FillRegister(TDbcRegister *r, const cJSON *groups) {
-  int n = 0;
-  for (const cJSON *g = groups->child; g && n < DBC_REG_GROUPS_MAX; g = g->next) {
-    if (!cJSON_IsObject(g)) continue;
-    TDbcRegEntry &e = r->entries[n++];
-    CopyMember(e.szModel, g, "model", 64);
-    CopyMember(e.szPort, g, "port", 32);
-    if (const cJSON *devs = ArrayMember(g, "body"))
-      e.nCount = FillFixed(e.devs, DBC_REG_DEVS_MAX, devs, FillRegDev);
-    r->nCount = n;
-  }
-}
-
-bool FillRegisterV2(TDbcRegisterV2 *r, const cJSON *groups) {
+template <class Group, class Dev, class Head, class FillDev>
+ttu::wire::Allocated<Group> FillGroupsV2(const cJSON *list, Head head, FillDev fillDev) {
   bool ok = true;
-  auto entries = FillAllocated<TDbcRegEntryV2>(groups, [&ok](TDbcRegEntryV2 *e, const cJSON *g) {
-    CopyMember(e->szModel, g, "model", 64);
-    CopyMember(e->szPort, g, "port", 32);
-    if (const cJSON *devs = ArrayMember(g, "body")) {
-      auto d = FillAllocated<TDbcRegDev>(devs, FillRegDev);
+  auto groups = FillAllocated<Group>(list, [&](Group *e, const cJSON *g) {
+    head(*e, g);
+    if (const cJSON *devs = ttu::wire::Array(g, "body")) {
+      auto d = FillAllocated<Dev>(devs, fillDev);
       e->pDevs = d.items;
       e->nCount = d.count;
       ok = ok && d.ok;
     }
   });
+  groups.ok = groups.ok && ok;
+  return groups;
+}
+
+// Frees the devices of every group and the groups (the caller then clears
+// its pointer and count).
+template <class Group>
+void FreeGroups(Group *groups, int count) {
+  if (!groups) return;
+  for (int i = 0; i < count; ++i) {
+    free(groups[i].pDevs);
+    groups[i].pDevs = nullptr;
+    groups[i].nCount = 0;
+  }
+  free(groups);
+}
+
+template <class Entry>
+void RegisterHead(Entry &e, const cJSON *g) {
+  CopyMember(e.szModel, g, "model", 64);
+  CopyMember(e.szPort, g, "port", 32);
+}
+
+template <class App>
+void AttachHead(App &app, const cJSON *g) {
+  CopyMember(app.szAppName, g, "appname", 64);
+}
+
+void FillRegister(TDbcRegister *r, const cJSON *groups) {
+  r->nCount = FillGroups(r->entries, DBC_REG_GROUPS_MAX, DBC_REG_DEVS_MAX, groups,
+                         RegisterHead<TDbcRegEntry>, FillRegDev, r->nCount);
+}
+
+bool FillRegisterV2(TDbcRegisterV2 *r, const cJSON *groups) {
+  auto entries =
+      FillGroupsV2<TDbcRegEntryV2, TDbcRegDev>(groups, RegisterHead<TDbcRegEntryV2>, FillRegDev);
   r->pEntries = entries.items;
   r->nCount = entries.count;
-  if (!ok || !entries.ok) DBC_free_register_v2(r);
-  return ok && entries.ok;
+  if (!entries.ok) DBC_free_register_v2(r);
+  return entries.ok;
 }
 
 void FillAttach(TDbcAttach *a, const cJSON *apps) {
-  int n = 0;
-  for (const cJSON *g = apps->child; g && n < DBC_ATTACH_APPS_MAX; g = g->next) {
-    if (!cJSON_IsObject(g)) continue;
-    TDbcAttachApp &app = a->apps[n++];
-    CopyMember(app.szAppName, g, "appname", 64);
-    if (const cJSON *devs = ArrayMember(g, "body"))
-      app.nCount = FillFixed(app.devs, DBC_ATTACH_DEVS_MAX, devs, FillAttachDev);
-    a->nCount = n;
-  }
+  a->nCount = FillGroups(a->apps, DBC_ATTACH_APPS_MAX, DBC_ATTACH_DEVS_MAX, apps,
+                         AttachHead<TDbcAttachApp>, FillAttachDev, a->nCount);
 }
 
 bool FillAttachV2(TDbcAttachV2 *a, const cJSON *apps) {
-  bool ok = true;
-  auto list = FillAllocated<TDbcAttachAppV2>(apps, [&ok](TDbcAttachAppV2 *app, const cJSON *g) {
-    CopyMember(app->szAppName, g, "appname", 64);
-    if (const cJSON *devs = ArrayMember(g, "body")) {
-      auto d = FillAllocated<TDbcAttachDev>(devs, FillAttachDev);
-      app->pDevs = d.items;
-      app->nCount = d.count;
-      ok = ok && d.ok;
-    }
-  });
+  auto list =
+      FillGroupsV2<TDbcAttachAppV2, TDbcAttachDev>(apps, AttachHead<TDbcAttachAppV2>, FillAttachDev);
   a->pApps = list.items;
   a->nCount = list.count;
-  if (!ok || !list.ok) DBC_free_attachdevice_v2(a);
-  return ok && list.ok;
-}
-
-int32_t AcceptStatus(cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot, int id) {
-  if (Waiting(tag, slot, id) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
+  if (!list.ok) DBC_free_attachdevice_v2(a);
+  return list.ok;
 }
 
 }  // namespace
@@ -242,44 +227,30 @@ int32_t s_database_delete104register_handler(const char *, cJSON *root, TDbcReqT
 
 int32_t s_database_getguid_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                    TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdGuid)) return 0;
-  const cJSON *body = ArrayMember(root, "body");
-  if (!body) {
-    puts("mqtt model schema json packet error");
-    return 0;
-  }
-  auto *guid = static_cast<TDbcGuid *>(slot->pOut);
-  if (!guid) return 0;
-  const cJSON *first = cJSON_GetArrayItem(body, 0);
-  if (cJSON_IsObject(first)) {
-    CopyMember(guid->szDev, first, "dev", 64);
-    CopyMember(guid->szGuid, first, "guid", 64);
-  }
-  slot->nResult = 0;
-  return 0;
+  return ArrayAnswer<TDbcGuid>(root, tag, slot, kIdGuid, "mqtt model schema json packet error",
+                               [](const cJSON *body, TDbcGuid &guid) {
+                                 const cJSON *first = cJSON_GetArrayItem(body, 0);
+                                 if (!cJSON_IsObject(first)) return;
+                                 CopyMember(guid.szDev, first, "dev", 64);
+                                 CopyMember(guid.szGuid, first, "guid", 64);
+                               });
 }
 
 int32_t s_database_getregister_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                        TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdGetRegister)) return 0;
-  const cJSON *groups = ArrayMember(root, "body");
-  if (!groups) {
-    puts("mqtt register json packet error");
-    return 0;
-  }
-  if (!slot->pOut) return 0;
-  if (tag->nParam == 1) {
-    if (!FillRegisterV2(static_cast<TDbcRegisterV2 *>(slot->pOut), groups)) return 0;
-  } else {
-    FillRegister(static_cast<TDbcRegister *>(slot->pOut), groups);
-  }
-  slot->nResult = 0;
-  return 0;
+  const int32_t param = tag ? tag->nParam : 0;
+  return ArrayAnswer<void>(root, tag, slot, kIdGetRegister, "mqtt register json packet error",
+                           [param](const cJSON *groups, void *out) {
+                             if (param == 1)
+                               return FillRegisterV2(static_cast<TDbcRegisterV2 *>(out), groups);
+                             FillRegister(static_cast<TDbcRegister *>(out), groups);
+                             return true;
+                           });
 }
 
 int32_t s_database_getvT_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
   if (!Waiting(tag, slot, kIdAttach)) return 0;
-  const cJSON *apps = ArrayMember(root, "body");
+  const cJSON *apps = ttu::wire::Array(root, "body");
   if (tag->nParam == 1) {
     if (!apps || !slot->pOut) return 0;
     if (!FillAttachV2(static_cast<TDbcAttachV2 *>(slot->pOut), apps)) return 0;
@@ -297,22 +268,16 @@ int32_t s_database_getvT_handler(const char *, cJSON *root, TDbcReqTag *tag, TDb
 
 int32_t s_database_set104register_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                           TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kIdSet104)) return 0;
-  const cJSON *body = ArrayMember(root, "body");
-  if (!body) {
-    puts("mqtt model schema json packet error");
-    return 0;
-  }
-  auto *res = static_cast<TDbcDevList104Result *>(slot->pOut);
-  if (!res) return 0;
-  res->nCount = FillFixed(res->entries, DBC_DEVLIST104_DEVS_MAX, body,
-                          [](TDbcDevList104Ack *a, const cJSON *o) {
-                            CopyMember(a->szDevList, o, "devList", 64);
-                            CopyMember(a->szDevNo, o, "devNo", 8);
-                            CopyMember(a->szDev, o, "dev", 64);
-                          });
-  slot->nResult = 0;
-  return 0;
+  return ArrayAnswer<TDbcDevList104Result>(
+      root, tag, slot, kIdSet104, "mqtt model schema json packet error",
+      [](const cJSON *body, TDbcDevList104Result &res) {
+        res.nCount = FillFixed(res.entries, DBC_DEVLIST104_DEVS_MAX, body,
+                               [](TDbcDevList104Ack *a, const cJSON *o) {
+                                 CopyMember(a->szDevList, o, "devList", 64);
+                                 CopyMember(a->szDevNo, o, "devNo", 8);
+                                 CopyMember(a->szDev, o, "dev", 64);
+                               });
+      });
 }
 
 TTU_API int DBC_get_register(TDbcRegister *out, int timeoutMs) {
@@ -328,14 +293,7 @@ TTU_API int DBC_get_register_v2(TDbcRegisterV2 *out, int timeoutMs) {
 
 TTU_API int DBC_free_register_v2(TDbcRegisterV2 *reg) {
   if (!reg) return 0;
-  if (reg->pEntries) {
-    for (int i = 0; i < reg->nCount; ++i) {
-      free(reg->pEntries[i].pDevs);
-      reg->pEntries[i].pDevs = nullptr;
-      reg->pEntries[i].nCount = 0;
-    }
-    free(reg->pEntries);
-  }
+  FreeGroups(reg->pEntries, reg->nCount);
   reg->pEntries = nullptr;
   reg->nCount = 0;
   return 0;
@@ -374,14 +332,7 @@ TTU_API int DBC_get_attachdevice_v2(TDbcAttachV2 *out, int timeoutMs) {
 
 TTU_API int DBC_free_attachdevice_v2(TDbcAttachV2 *attach) {
   if (!attach) return 1;
-  if (attach->pApps) {
-    for (int i = 0; i < attach->nCount; ++i) {
-      free(attach->pApps[i].pDevs);
-      attach->pApps[i].pDevs = nullptr;
-      attach->pApps[i].nCount = 0;
-    }
-    free(attach->pApps);
-  }
+  FreeGroups(attach->pApps, attach->nCount);
   attach->pApps = nullptr;
   attach->nCount = 0;
   return 1;

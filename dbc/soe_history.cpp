@@ -4,15 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbc/exchange.h"
 #include "dbc/handlers.h"
 #include "dbc/realtime.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/text.h"
 
 namespace ttu::dbc::rt {
 namespace {
 
-constexpr int kHistoryId = 17;
-constexpr int kSetSoeId = 18;
-constexpr int kGetSoeId = 19;
+using wire::AddField;
+using wire::Clamp;
+using wire::CopyMember;
+using wire::PrintAndRelease;
+
 constexpr int kQueuedSoeTimeoutMs = 1000;
 
 std::string ClockText(const OslClock &clock) {
@@ -26,20 +32,20 @@ std::string ClockText(const OslClock &clock) {
 
 // The model of a device name: its text before the first "_".
 std::string ModelOf(const char (&dev)[64]) {
-  std::string name = Field(dev);
+  std::string name = FieldText(dev);
   return name.substr(0, name.find('_'));
 }
 
 void AddNames(cJSON *array, const char (*names)[64], int count) {
   for (int i = 0; i < count; ++i)
-    cJSON_AddItemToArray(array, cJSON_CreateString(Field(names[i]).c_str()));
+    cJSON_AddItemToArray(array, cJSON_CreateString(FieldText(names[i]).c_str()));
 }
 
 // The common part of the two app-record stores: "ppeDataType" and "body".
 template <typename Record>
 cJSON *SoeSetEnvelope(const Record &soe, const char *token, const char *timestamp,
                       cJSON **body) {
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "ppeDataType", soe.szPpeDataType);
   *body = cJSON_AddObjectToObject(root, "body");
@@ -59,7 +65,7 @@ void AddSoeTimes(cJSON *body, const Record &soe) {
 // A queued record: DI_EVT sends "extdata": [], ACTION its used extra values.
 char *QueuedSoeBody(const TSoe *soe, const char *token, const char *timestamp, bool action) {
   if (!soe) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   cJSON_AddStringToObject(root, "SourType", "104");
   cJSON *body = cJSON_AddArrayToObject(root, "body");
@@ -91,13 +97,13 @@ char *QueuedSoeBody(const TSoe *soe, const char *token, const char *timestamp, b
     cJSON_AddStringToObject(v, "timestamp", ClockText(x.clock).c_str());
     cJSON_AddItemToArray(ext, v);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 // SOE by devices or by events: the names go under "dev" either way.
 char *SoeListQuery(const TDbcSoeQueryList *q, const char *token, const char *totalMember) {
   if (!q) return nullptr;
-  cJSON *root = Envelope(token, nullptr);
+  cJSON *root = wire::Envelope(token, nullptr).release();
   if (!root) return nullptr;
   AddField(root, "start_time", q->szStartTime);
   AddField(root, "end_time", q->szEndTime);
@@ -106,14 +112,15 @@ char *SoeListQuery(const TDbcSoeQueryList *q, const char *token, const char *tot
   AddField(body, "model", q->szModel);
   AddField(body, totalMember, q->szTotal);
   cJSON *names = cJSON_AddArrayToObject(body, "dev");
-  if (Field(q->szTotal) != "1") AddNames(names, q->szNames, Clamp(q->nCount, DBC_SOE_NAMES_MAX));
-  return Print(root);
+  if (FieldText(q->szTotal) != "1")
+    AddNames(names, q->szNames, Clamp(q->nCount, DBC_SOE_NAMES_MAX));
+  return PrintAndRelease(root);
 }
 
 // SOE by occurrence number or the last N.
 char *SoeOneQuery(const TDbcSoeQueryOne *q, const char *token, const char *numberMember) {
   if (!q) return nullptr;
-  cJSON *root = Envelope(token, nullptr);
+  cJSON *root = wire::Envelope(token, nullptr).release();
   if (!root) return nullptr;
   AddField(root, "start_time", q->szStartTime);
   AddField(root, "end_time", q->szEndTime);
@@ -123,21 +130,26 @@ char *SoeOneQuery(const TDbcSoeQueryOne *q, const char *token, const char *numbe
   AddField(body, "dev", q->szDev);
   AddField(body, numberMember, q->szNumber);
   AddField(body, "event", q->szEvent);
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 // History by order number or the last N.
 char *HistoryNumberQuery(const TDbcHistQuery2 *q, const char *token, const char *timestamp,
                          const char *numberMember) {
   if (!q) return nullptr;
-  cJSON *root = Envelope(token, timestamp);
+  cJSON *root = wire::Envelope(token, timestamp).release();
   if (!root) return nullptr;
   AddField(root, "dev", q->szDev);
   AddField(root, "frozentype", q->szFrozenType);
   AddField(root, "ppeDataType", q->szPpeDataType);
   AddField(root, numberMember, q->szNumber);
   AddNames(cJSON_AddArrayToObject(root, "body"), q->szNames, Clamp(q->nCount, DBC_HIST_NAMES_MAX));
-  return Print(root);
+  return PrintAndRelease(root);
+}
+
+void FillNameVal(TDbcSoeData *d, const cJSON *obj) {
+  CopyMember(d->szName, obj, "name", 64);
+  CopyMember(d->szVal, obj, "val", 64);
 }
 
 void FillSoeEvent(TDbcSoeEvent *ev, const cJSON *obj) {
@@ -148,16 +160,8 @@ void FillSoeEvent(TDbcSoeEvent *ev, const cJSON *obj) {
   CopyMember(ev->szEndTimestamp, obj, "endtimestamp", 32);
   CopyMember(ev->szOccurNum, obj, "occurnum", 64);
   CopyMember(ev->szOccurSource, obj, "occursource", 64);
-  if (const cJSON *data = ArrayMember(obj, "data")) {
-    int n = 0;
-    for (const cJSON *d = data->child; d && n < DBC_SOE_DATA_MAX; d = d->next) {
-      if (!cJSON_IsObject(d)) continue;
-      CopyMember(ev->data[n].szName, d, "name", 64);
-      CopyMember(ev->data[n].szVal, d, "val", 64);
-      ++n;
-    }
-    ev->nCount = n;
-  }
+  if (const cJSON *data = wire::Array(obj, "data"))
+    ev->nCount = wire::FillFixed(ev->data, DBC_SOE_DATA_MAX, data, FillNameVal);
 }
 
 void FillHistRecord(TDbcHistRecord *rec, const cJSON *obj) {
@@ -165,31 +169,30 @@ void FillHistRecord(TDbcHistRecord *rec, const cJSON *obj) {
   CopyMember(rec->szTimeStartGather, obj, "timestartgather", 32);
   CopyMember(rec->szTimeEndGather, obj, "timeendgather", 32);
   CopyMember(rec->szAdditionalCheck, obj, "additionalcheck", 64);
-  if (const cJSON *values = ArrayMember(obj, "body")) {
-    int n = 0;
-    for (const cJSON *v = values->child; v && n < DBC_HIST_VALUES_MAX; v = v->next) {
-      if (!cJSON_IsObject(v)) continue;
-      CopyMember(rec->values[n].szName, v, "name", 64);
-      CopyMember(rec->values[n].szVal, v, "val", 64);
-      ++n;
-    }
-    rec->nCount = n;
+  if (const cJSON *values = wire::Array(obj, "body")) {
+    rec->nCount = wire::FillFixed(rec->values, DBC_HIST_VALUES_MAX, values,
+                                  [](TDbcFreezeValue *v, const cJSON *o) {
+                                    CopyMember(v->szName, o, "name", 64);
+                                    CopyMember(v->szVal, o, "val", 64);
+                                  });
   }
 }
 
-}  // namespace
-
-int SendQueuedSoe(const TSoe &soe, bool action, ExchangeOutcome *outcome) {
-  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+// One queued record as RDB_AddActSoeToDB (action) or RDB_AddDiSoeToDB.
+int SendQueuedSoe(const TSoe *soe, bool action, ExchangeOutcome *outcome) {
+  ExchangeCall call{kIdSetSoe, "DBC_SOE"};
   call.outcome = outcome;
-  return RunExchange(call, kQueuedSoeTimeoutMs, [&soe, action](const char *tok, const char *ts) {
-    return QueuedSoeBody(&soe, tok, ts, action);
+  return RunExchange(call, kQueuedSoeTimeoutMs, [soe, action](const char *tok, const char *ts) {
+    return QueuedSoeBody(soe, tok, ts, action);
   });
 }
 
+}  // namespace
 }  // namespace ttu::dbc::rt
 
 using namespace ttu::dbc::rt;
+using ttu::FieldText;
+namespace wire = ttu::wire;
 using ttu::dbc::ExchangeCall;
 using ttu::dbc::RunExchange;
 
@@ -214,7 +217,7 @@ char *s_make_setSOE_json_string(const TDbcSoeSet *soe, const char *token, const 
     AddField(v, "timestamp", d.szTimestamp);
     cJSON_AddItemToArray(data, v);
   }
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_setSOE2_json_string(const TDbcSoeSet2 *soe, const char *token, const char *timestamp) {
@@ -237,7 +240,7 @@ char *s_make_setSOE2_json_string(const TDbcSoeSet2 *soe, const char *token, cons
     cJSON_AddItemToArray(data, v);
   }
   AddField(body, "extdata", soe->szExtData);
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_set_DISOE_json_string(const TSoe *soe, const char *token, const char *timestamp) {
@@ -266,7 +269,7 @@ char *s_make_getSOE4_json_string(const TDbcSoeQueryOne *q, const char *token) {
 
 char *s_make_getHistory1_json_string(const TDbcHistQuery1 *q, const char *token) {
   if (!q) return nullptr;
-  cJSON *root = Envelope(token, nullptr);
+  cJSON *root = wire::Envelope(token, nullptr).release();
   if (!root) return nullptr;
   AddField(root, "time_type", q->szTimeType);
   AddField(root, "start_time", q->szStartTime);
@@ -276,7 +279,7 @@ char *s_make_getHistory1_json_string(const TDbcHistQuery1 *q, const char *token)
   cJSON *body = cJSON_AddObjectToObject(root, "body");
   AddField(body, "dev", q->szDev);
   AddNames(cJSON_AddArrayToObject(body, "body"), q->szNames, Clamp(q->nCount, DBC_HIST_NAMES_MAX));
-  return Print(root);
+  return PrintAndRelease(root);
 }
 
 char *s_make_getHistory2_json_string(const TDbcHistQuery2 *q, const char *token,
@@ -290,126 +293,118 @@ char *s_make_getHistory3_json_string(const TDbcHistQuery2 *q, const char *token,
 }
 
 int32_t s_database_setSOE_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
-  if (Waiting(tag, slot, kSetSoeId) && check_database_respone_ok(root)) slot->nResult = 0;
-  return 0;
+  return ttu::dbc::AcceptStatus(root, tag, slot, ttu::dbc::kIdSetSoe);
 }
 
 int32_t s_database_getSOE_handler(const char *, cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kGetSoeId) || !slot->pOut) return 0;
-  const cJSON *body = ArrayMember(root, "body");
+  if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdGetSoe) || !slot->pOut) return 0;
+  const cJSON *body = ttu::wire::Array(root, "body");
   if (!body) {
     puts("mqtt getsSOE json packet error");
     return 0;
   }
   auto *list = static_cast<TDbcSoeList *>(slot->pOut);
-  int n = 0;
-  for (const cJSON *e = body->child; e && n < DBC_SOE_EVENTS_MAX; e = e->next) {
-    if (!cJSON_IsObject(e)) continue;
-    FillSoeEvent(&list->events[n], e);
-    list->nCount = ++n;
-  }
+  ttu::wire::EachObject(body, DBC_SOE_EVENTS_MAX, [list](int i, const cJSON *e) {
+    FillSoeEvent(&list->events[i], e);
+    list->nCount = i + 1;
+  });
   slot->nResult = 0;
   return 0;
 }
 
 int32_t s_database_gethistory_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                       TDbcRespSlot *slot) {
-  if (!Waiting(tag, slot, kHistoryId)) return 0;
+  if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdHistory)) return 0;
   if (!slot->pOut) {
     puts("mqtt gethistory json packet error");
     return 0;
   }
-  const cJSON *outer = cJSON_GetObjectItem(root, "body");
-  if (!cJSON_IsObject(outer)) return 0;
+  const cJSON *outer = ttu::wire::Object(root, "body");
+  if (!outer) return 0;
   auto *hist = static_cast<TDbcHistory *>(slot->pOut);
   CopyMember(hist->szDev, outer, "dev", 64);
-  const cJSON *records = ArrayMember(outer, "body");
+  const cJSON *records = ttu::wire::Array(outer, "body");
   if (!records) {
     puts("mqtt gethistory json packet error");
     return 0;
   }
-  int n = 0;
-  for (const cJSON *r = records->child; r && n < DBC_HIST_RECORDS_MAX; r = r->next) {
-    if (!cJSON_IsObject(r)) continue;
-    FillHistRecord(&hist->records[n], r);
-    hist->nCount = ++n;
-  }
+  ttu::wire::EachObject(records, DBC_HIST_RECORDS_MAX, [hist](int i, const cJSON *r) {
+    FillHistRecord(&hist->records[i], r);
+    hist->nCount = i + 1;
+  });
   slot->nResult = 0;
   return 0;
 }
 
 TTU_API int DBC_set_SOE(const TDbcSoeSet *soe, int timeoutMs) {
-  ExchangeCall call{kSetSoeId, "DBC_SOE"};
+  ExchangeCall call{ttu::dbc::kIdSetSoe, "DBC_SOE"};
   return RunExchange(call, timeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_setSOE_json_string(soe, tok, ts);
   });
 }
 
 TTU_API int DBC_set_SOE2(const TDbcSoeSet2 *soe, int timeoutMs) {
-  ExchangeCall call{kSetSoeId, "DBC_SOE2"};
+  ExchangeCall call{ttu::dbc::kIdSetSoe, "DBC_SOE2"};
   return RunExchange(call, timeoutMs, [soe](const char *tok, const char *ts) {
     return s_make_setSOE2_json_string(soe, tok, ts);
   });
 }
 
-TTU_API int RDB_AddDiSoeToDB(const TSoe *soe) {
-  ExchangeCall call{kSetSoeId, "DBC_SOE"};
-  return RunExchange(call, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
-    return s_make_set_DISOE_json_string(soe, tok, ts);
-  });
-}
+TTU_API int RDB_AddDiSoeToDB(const TSoe *soe) { return SendQueuedSoe(soe, false, nullptr); }
 
-TTU_API int RDB_AddActSoeToDB(const TSoe *soe) {
-  ExchangeCall call{kSetSoeId, "DBC_SOE"};
-  return RunExchange(call, kQueuedSoeTimeoutMs, [soe](const char *tok, const char *ts) {
-    return s_make_set_ACT_SOE_json_string(soe, tok, ts);
-  });
+TTU_API int RDB_AddActSoeToDB(const TSoe *soe) { return SendQueuedSoe(soe, true, nullptr); }
+
+TTU_API int s_send_queued_soe(const TSoe *soe, int action, TDbcOutcome *outcome) {
+  ttu::dbc::ExchangeOutcome how = ttu::dbc::ExchangeOutcome::NotBuilt;
+  const int result = SendQueuedSoe(soe, action != 0, &how);
+  if (outcome) *outcome = static_cast<TDbcOutcome>(how);
+  return result;
 }
 
 TTU_API int DBC_get_SOE1(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeCall call{kGetSoeId, "DBC_GET_SOE1", 0, out};
+  ExchangeCall call{ttu::dbc::kIdGetSoe, "DBC_GET_SOE1", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE1_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE2(const TDbcSoeQueryList *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeCall call{kGetSoeId, "DBC_GET_SOE2", 0, out};
+  ExchangeCall call{ttu::dbc::kIdGetSoe, "DBC_GET_SOE2", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE2_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE3(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeCall call{kGetSoeId, "DBC_GET_SOE3", 0, out};
+  ExchangeCall call{ttu::dbc::kIdGetSoe, "DBC_GET_SOE3", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE3_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_SOE4(const TDbcSoeQueryOne *query, TDbcSoeList *out, int timeoutMs) {
-  ExchangeCall call{kGetSoeId, "DBC_GET_SOE4", 0, out};
+  ExchangeCall call{ttu::dbc::kIdGetSoe, "DBC_GET_SOE4", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getSOE4_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_History1Data(const TDbcHistQuery1 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeCall call{kHistoryId, "DBC_gehistory1", 0, out};
+  ExchangeCall call{ttu::dbc::kIdHistory, "DBC_gehistory1", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *) {
     return s_make_getHistory1_json_string(query, tok);
   });
 }
 
 TTU_API int DBC_get_History2Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeCall call{kHistoryId, "DBC_gehistory2", 0, out};
+  ExchangeCall call{ttu::dbc::kIdHistory, "DBC_gehistory2", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *ts) {
     return s_make_getHistory2_json_string(query, tok, ts);
   });
 }
 
 TTU_API int DBC_get_History3Data(const TDbcHistQuery2 *query, TDbcHistory *out, int timeoutMs) {
-  ExchangeCall call{kHistoryId, "DBC_gehistory2", 0, out};
+  ExchangeCall call{ttu::dbc::kIdHistory, "DBC_gehistory2", 0, out};
   return RunExchange(call, timeoutMs, [query](const char *tok, const char *ts) {
     return s_make_getHistory3_json_string(query, tok, ts);
   });

@@ -3,14 +3,17 @@
 // becomes a DI_EVT or ACTION record in the SOE queues.
 #include <cstring>
 
-#include "dbc/json_fields.h"
 #include "dbc/notify_routes.h"
-#include "dbc/number_fields.h"
 #include "ttuapp/hdb.h"
+#include "wire/json.h"
+#include "wire/lists.h"
+#include "wire/numbers.h"
+#include "wire/text.h"
 
 namespace {
 
-using namespace ttu::dbc;
+using ttu::wire::Text;
+using ttu::wire::TextLowByte;
 
 // The state of an element: the integer its "status" text begins with (low 8
 // bits), 1 when it has no "status" text.
@@ -26,7 +29,7 @@ bool FromElement(const cJSON *e, bool sourceIs104, TSoe *rec) {
   const char *timestamp = Text(e, "timestamp");
   const uint8_t state = State(e);
   if (!Text(e, "model") || !dev || !event || !timestamp || !sourceIs104) return false;
-  const cJSON *ext = ArrayMember(e, "extdata");
+  const cJSON *ext = ttu::wire::Array(e, "extdata");
   if (!ext) return false;
   memset(rec, 0, sizeof *rec);
   GetTimeStampFromString(&rec->clock, timestamp);
@@ -38,15 +41,13 @@ bool FromElement(const cJSON *e, bool sourceIs104, TSoe *rec) {
     return true;
   }
   rec->kind = SOE_KIND_ACTION;
-  int n = 0;
-  for (const cJSON *x = ext->child; x && n < SOE_EXT_MAX; x = x->next) {
-    if (!cJSON_IsObject(x)) continue;
-    TSoeExtData &d = rec->ext[n++];
-    CopyMember(d.name, x, "name", 63);
-    CopyMember(d.val, x, "val", 63);
-    if (const char *t = Text(x, "timestamp")) GetTimeStampFromString(&d.clock, t);
-    if (const char *type = Text(x, "type")) d.type = TextLowByte(type);
-  }
+  const int n =
+      ttu::wire::FillFixed(rec->ext, SOE_EXT_MAX, ext, [](TSoeExtData *d, const cJSON *x) {
+        ttu::wire::CopyMember(d->name, x, "name", 63);
+        ttu::wire::CopyMember(d->val, x, "val", 63);
+        if (const char *t = Text(x, "timestamp")) GetTimeStampFromString(&d->clock, t);
+        if (const char *type = Text(x, "type")) d->type = TextLowByte(type);
+      });
   rec->extCount = static_cast<uint8_t>(n);
   return true;
 }
@@ -64,7 +65,7 @@ extern "C" {
 // The topic and the token's value are not used.
 TTU_API int OnSetDevSoeData(const char *, cJSON *root) {
   if (!cJSON_GetObjectItem(root, "token") || !cJSON_GetObjectItem(root, "SourType")) return 0;
-  const cJSON *body = ArrayMember(root, "body");
+  const cJSON *body = ttu::wire::Array(root, "body");
   if (!body) return 0;
   const char *sour = Text(root, "SourType");
   const bool sourceIs104 = sour && strcmp(sour, "104") == 0;

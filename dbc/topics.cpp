@@ -3,10 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "dbc/service_ids.h"
 #include "ttuapp/dbc.h"
+#include "wire/envelope.h"
+#include "wire/json.h"
+#include "wire/status.h"
 
 namespace {
+
+using namespace ttu::dbc;
 
 struct RequestTopic {
   int id;
@@ -14,55 +21,55 @@ struct RequestTopic {
 };
 
 constexpr RequestTopic kRequestTopics[] = {
-    {1, "%s/dataCenter/JSON/get/request/version"},
-    {2, "%s/dataCenter/JSON/get/request/nameModel"},
-    {3, "%s/dataCenter/JSON/action/request/delModel"},
-    {4, "%s/dataCenter/JSON/get/request/model"},
-    {5, "%s/dataCenter/JSON/set/request/model"},
-    {6, "%s/dataCenter/JSON/get/request/guid"},
-    {7, "%s/dataCenter/JSON/get/request/devRegister"},
-    {8, "%s/dataCenter/JSON/set/request/devRegister"},
-    {9, "%s/dataCenter/JSON/action/request/devUnregister"},
-    {10, "%s/dataCenter/JSON/get/request/parameter"},
-    {11, "%s/dataCenter/JSON/set/request/parameter"},
-    {12, "%s/dataCenter/JSON/action/request/delParameter"},
-    {13, "%s/dataCenter/JSON/set/request/%s/%s"},
-    {14, "%s/Broadcast/JSON/report/notification/%s/%s"},
-    {15, "%s/dataCenter/JSON/get/request/subscribe"},
-    {16, "%s/dataCenter/JSON/get/request/realtime"},
-    {17, "%s/dataCenter/JSON/get/request/history"},
-    {18, "%s/dataCenter/JSON/set/request/SOE"},
-    {19, "%s/dataCenter/JSON/get/request/SOE"},
-    {20, "%s/dataCenter/JSON/get/request/vT"},
-    {21, "%s/dataCenter/JSON/get/request/info"},
-    {22, "%s/dataCenter/JSON/set/request/childModel"},
-    {23, "%s/dataCenter/JSON/get/request/childModel"},
-    {24, "%s/dataCenter/JSON/action/request/delChildModel"},
-    {25, "%s/dataCenter/JSON/set/request/devList"},
-    {26, "%s/dataCenter/JSON/action/request/delDevList"},
-    {27, "%s/dataCenter/JSON/set/request/698parameter"},
-    {28, "%s/dataCenter/JSON/get/request/698parameter"},
-    {30, "%s/dataCenter/JSON/action/request/AcqMgtApp/TransTxFrm"},
-    {31, "%s/dataCenter/JSON/set/request/AcqFiles"},
-    {32, "%s/dataCenter/JSON/get/request/AcqFiles"},
-    {33, "%s/dataCenter/JSON/action/request/DelAcqFiles"},
-    {34, "%s/dataCenter/JSON/set/request/AcqTasks"},
-    {35, "%s/dataCenter/JSON/get/request/AcqTasks"},
-    {36, "%s/dataCenter/JSON/action/request/DelAcqTasks"},
-    {37, "%s/dataCenter/JSON/set/request/ComAcqSchs"},
-    {38, "%s/dataCenter/JSON/get/request/ComAcqSchs"},
-    {39, "%s/dataCenter/JSON/action/request/DelComAcqSchs"},
-    {40, "%s/dataCenter/JSON/set/request/EvtAcqSchs"},
-    {41, "%s/dataCenter/JSON/get/request/EvtAcqSchs"},
-    {42, "%s/dataCenter/JSON/action/request/DelEvtAcqSchs"},
-    {43, "%s/dataCenter/JSON/set/request/TransAcqSchs"},
-    {44, "%s/dataCenter/JSON/get/request/TransAcqSchs"},
-    {45, "%s/dataCenter/JSON/action/request/DelTransAcqSchs"},
-    {46, "%s/dataCenter/JSON/set/request/statusArray"},
-    {47, "%s/dataCenter/JSON/get/request/statusArray"},
-    {48, "%s/dataCenter/JSON/action/request/SubEvtRpt"},
-    {50, "%s/dataCenter/JSON/get/request/statistics"},
-    {51, "%s/dataCenter/JSON/action/request/file"},
+    {kIdVersion, "%s/dataCenter/JSON/get/request/version"},
+    {kIdModelSchema, "%s/dataCenter/JSON/get/request/nameModel"},
+    {kIdDelModel, "%s/dataCenter/JSON/action/request/delModel"},
+    {kIdGetModel, "%s/dataCenter/JSON/get/request/model"},
+    {kIdSetModel, "%s/dataCenter/JSON/set/request/model"},
+    {kIdGuid, "%s/dataCenter/JSON/get/request/guid"},
+    {kIdGetRegister, "%s/dataCenter/JSON/get/request/devRegister"},
+    {kIdSetRegister, "%s/dataCenter/JSON/set/request/devRegister"},
+    {kIdUnregister, "%s/dataCenter/JSON/action/request/devUnregister"},
+    {kIdGetParam, "%s/dataCenter/JSON/get/request/parameter"},
+    {kIdSetParam, "%s/dataCenter/JSON/set/request/parameter"},
+    {kIdDelParam, "%s/dataCenter/JSON/action/request/delParameter"},
+    {kIdReport, "%s/dataCenter/JSON/set/request/%s/%s"},
+    {kIdChangeReport, "%s/Broadcast/JSON/report/notification/%s/%s"},
+    {kIdSubscribe, "%s/dataCenter/JSON/get/request/subscribe"},
+    {kIdRealtime, "%s/dataCenter/JSON/get/request/realtime"},
+    {kIdHistory, "%s/dataCenter/JSON/get/request/history"},
+    {kIdSetSoe, "%s/dataCenter/JSON/set/request/SOE"},
+    {kIdGetSoe, "%s/dataCenter/JSON/get/request/SOE"},
+    {kIdAttach, "%s/dataCenter/JSON/get/request/vT"},
+    {kIdDbInfo, "%s/dataCenter/JSON/get/request/info"},
+    {kIdSetChild, "%s/dataCenter/JSON/set/request/childModel"},
+    {kIdGetChild, "%s/dataCenter/JSON/get/request/childModel"},
+    {kIdDelChild, "%s/dataCenter/JSON/action/request/delChildModel"},
+    {kIdSet104, "%s/dataCenter/JSON/set/request/devList"},
+    {kIdDel104, "%s/dataCenter/JSON/action/request/delDevList"},
+    {kIdSet698, "%s/dataCenter/JSON/set/request/698parameter"},
+    {kIdGet698, "%s/dataCenter/JSON/get/request/698parameter"},
+    {kIdTransTx, "%s/dataCenter/JSON/action/request/AcqMgtApp/TransTxFrm"},
+    {kIdSetFiles, "%s/dataCenter/JSON/set/request/AcqFiles"},
+    {kIdGetFiles, "%s/dataCenter/JSON/get/request/AcqFiles"},
+    {kIdDelFiles, "%s/dataCenter/JSON/action/request/DelAcqFiles"},
+    {kIdSetTask, "%s/dataCenter/JSON/set/request/AcqTasks"},
+    {kIdGetTask, "%s/dataCenter/JSON/get/request/AcqTasks"},
+    {kIdDelTask, "%s/dataCenter/JSON/action/request/DelAcqTasks"},
+    {kIdSetCom, "%s/dataCenter/JSON/set/request/ComAcqSchs"},
+    {kIdGetCom, "%s/dataCenter/JSON/get/request/ComAcqSchs"},
+    {kIdDelCom, "%s/dataCenter/JSON/action/request/DelComAcqSchs"},
+    {kIdSetEvt, "%s/dataCenter/JSON/set/request/EvtAcqSchs"},
+    {kIdGetEvt, "%s/dataCenter/JSON/get/request/EvtAcqSchs"},
+    {kIdDelEvt, "%s/dataCenter/JSON/action/request/DelEvtAcqSchs"},
+    {kIdSetTrans, "%s/dataCenter/JSON/set/request/TransAcqSchs"},
+    {kIdGetTrans, "%s/dataCenter/JSON/get/request/TransAcqSchs"},
+    {kIdDelTrans, "%s/dataCenter/JSON/action/request/DelTransAcqSchs"},
+    {kIdSetStatus, "%s/dataCenter/JSON/set/request/statusArray"},
+    {kIdGetStatus, "%s/dataCenter/JSON/get/request/statusArray"},
+    {kIdSubEvtRpt, "%s/dataCenter/JSON/action/request/SubEvtRpt"},
+    {kIdStatistics, "%s/dataCenter/JSON/get/request/statistics"},
+    {kIdFile, "%s/dataCenter/JSON/action/request/file"},
 };
 
 const RequestTopic *FindRequestTopic(int id) {
@@ -79,7 +86,7 @@ TTU_API int s_generate_publish_message_topic(TDbcClient *client, int id, char *o
                                              const char *modelDev) {
   if (!client || !out || size < 0) return -1;
   const RequestTopic *t = FindRequestTopic(id);
-  const bool needsPair = id == 13 || id == 14;
+  const bool needsPair = id == kIdReport || id == kIdChangeReport;
   if (!t || (needsPair && !modelDev)) {
     printf("DBC_generate_publish_message_topic() error!!!");
     return -1;
@@ -141,19 +148,14 @@ TTU_API int s_mqtt_topic_eaqul(const char *filter, const char *topic) {
 }
 
 TTU_API int check_database_respone_ok(cJSON *root) {
-  const cJSON *status = cJSON_GetObjectItem(root, "status");
-  return (cJSON_IsString(status) && strcasecmp(status->valuestring, "OK") == 0) ? 1 : 0;
+  return ttu::wire::StatusText(root) == ttu::wire::Verdict::Accepted ? 1 : 0;
 }
 
 TTU_API char *s_make_request_body_null_json_string(const char *token, const char *timestamp) {
-  cJSON *root = cJSON_CreateObject();
+  ttu::wire::Json root = ttu::wire::Envelope(token, timestamp);
   if (!root) return nullptr;
-  cJSON_AddStringToObject(root, "token", token ? token : "");
-  cJSON_AddStringToObject(root, "timestamp", timestamp ? timestamp : "");
-  cJSON_AddItemToObject(root, "body", cJSON_CreateArray());
-  char *text = cJSON_Print(root);
-  cJSON_Delete(root);
-  return text;
+  cJSON_AddItemToObject(root.get(), "body", cJSON_CreateArray());
+  return ttu::wire::PrintAndRelease(std::move(root));
 }
 
 }  // extern "C"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Starts a private broker and ttusim on a free loopback port, with ttusim's
-# live page on another one, runs the example apps against them (the stores
-# demo with its history directory in the scratch directory), and stops both.
-# With --keep [SECONDS] (default 300) ttusim stays up that long afterwards,
-# so its page can be looked at; Ctrl-C ends it sooner.
+# live page on another one, runs the example apps against them one after the
+# other, and stops both. With --keep [SECONDS] (default 300) ttusim stays up
+# that long afterwards, so its page can be looked at; Ctrl-C ends it sooner.
 # Usage: demo.sh [BUILD_DIR] [--keep [SECONDS]]
 set -euo pipefail
 build=${1:-build}
@@ -57,10 +56,19 @@ echo "ttusim     started (log follows the app's output)"
 echo
 
 status=0
-"$build/examples/demo_app" "tcp://127.0.0.1:$port" demoApp || status=$?
-echo
-"$build/examples/stores_demo" "tcp://127.0.0.1:$port" storesDemo "$work/history" || status=$?
-echo
+# Runs one example app against the broker: name, then its own arguments.
+run_example() {
+  local name=$1; shift
+  echo "---- $name ----"
+  "$build/examples/$name" "tcp://127.0.0.1:$port" "$@" || status=$?
+  echo
+}
+run_example demo_app demoApp
+run_example rdb_demo rdbDemo "$(dirname "$0")"
+run_example stores_demo storesDemo "$work/history"
+run_example meter_demo meterDemo
+run_example services_cco_demo ccoDemo
+run_example framework_demo frameDemo
 if [ "$keep" -gt 0 ]; then
   echo "ttusim stays up for $keep s: open http://127.0.0.1:$http/ (Ctrl-C ends it sooner)"
   trap 'echo; echo "---- ttusim log ----"; cat "$work/ttusim.log"; cleanup; exit $status' INT TERM

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "dbc/realtime.h"
 #include "hdb/soe_queue.h"
+#include "ttuapp/dbc.h"
 
 namespace ttu::hdb {
 namespace {
@@ -36,9 +36,9 @@ bool ForwardQueue(int queue, TSoe *soe) {
     printf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
                   : "Save DI Soe: dev=%s name=%s state=%d \n",
            Text(soe->dev).s, Text(soe->name).s, soe->value);
-    dbc::ExchangeOutcome outcome = dbc::ExchangeOutcome::NotBuilt;
-    dbc::rt::SendQueuedSoe(*soe, action, &outcome);
-    if (dbc::IsTransportFailure(outcome)) return false;
+    TDbcOutcome outcome = DBC_OUTCOME_NOT_BUILT;
+    s_send_queued_soe(soe, action ? 1 : 0, &outcome);
+    if (s_outcome_is_transport_failure(outcome)) return false;
     CommitSoe(handle, queue, ticket);
   }
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "hdb/soe_journal.h"
 #include "hdb/soe_queue.h"
 #include "wire/text.h"
 #include "ttuapp/dbc.h"
@@ -49,6 +50,9 @@ struct State {
     cJSON *body = nullptr;
   };
   std::vector<Owned> ownedEvents;
+  // Per slot of the DI_EVT and ACTION queues, the journal id of the record
+  // it holds while the forwarding task has not sent it (0: none).
+  std::vector<int64_t> journalIds[SOE_QUEUE_UNION];
 
   std::mutex initMu;  // RDB_SOE_Init
   std::atomic<bool> initialised{false};
@@ -126,10 +130,31 @@ void NotePutL(const TSoeQueue *q) {
   if (qi >= 0 && !S().slotPut[qi].empty()) S().slotPut[qi][q->write] = ++S().puts[qi];
 }
 
+std::vector<int64_t> *JournalIdsL(const TSoeQueue *q) {
+  const int qi = GlobalIndex(q);
+  if (qi < 0 || qi >= SOE_QUEUE_UNION || S().journalIds[qi].empty()) return nullptr;
+  return &S().journalIds[qi];
+}
+
+// Keeps the journal id of the record put at write. When the put pushes the
+// oldest record out of a full queue, that record's id goes to *dropped, so
+// that the journal drops it too.
+void NoteJournalL(const TSoeQueue *q, int64_t id, int64_t *dropped) {
+  std::vector<int64_t> *ids = JournalIdsL(q);
+  if (!ids) return;
+  (*ids)[q->write] = id;
+  const uint16_t next = static_cast<uint16_t>((q->write + 1) % q->size);
+  if (next != q->oldest) return;
+  *dropped = (*ids)[next];
+  (*ids)[next] = 0;
+}
+
 // Copies the record into the slot at write and advances; returns the
 // slot's buffer, or null when the queue cannot take this record. *released
-// receives the event the slot owned before (UNION), to be freed unlocked.
-TSoe *PutL(TSoeQueue *q, const TSoe *soe, TEvent **released) {
+// receives the event the slot owned before (UNION), to be freed unlocked;
+// *dropped the journal id of a record the put pushed out (0: none).
+TSoe *PutL(TSoeQueue *q, const TSoe *soe, TEvent **released, int64_t journalId,
+           int64_t *dropped) {
   if (!Usable(q) || !soe || q->kind > SOE_KIND_UNION || soe->kind != q->kind) return nullptr;
   TSoe *buf = q->slots[q->write];
   if (q->kind == SOE_KIND_UNION) {
@@ -144,6 +169,7 @@ TSoe *PutL(TSoeQueue *q, const TSoe *soe, TEvent **released) {
   }
   memcpy(buf, soe, SoeRecordSize(q->kind));
   NotePutL(q);
+  NoteJournalL(q, journalId, dropped);
   AdvanceWriteL(q);
   return buf;
 }
@@ -195,6 +221,31 @@ uint16_t OpenL(const char *name) {
   return SOE_READER_NONE;
 }
 
+// Adds a record to its queue and the all-events queue; -1 when its queue
+// cannot take it, else the journal id of a record pushed out (0: none).
+int64_t AddL(const TSoe *soe, int64_t journalId, TEvent **released) {
+  State &s = S();
+  int64_t dropped = 0;
+  TSoe *buf = PutL(&g_SOE_DB.queues[soe->kind], soe, released, journalId, &dropped);
+  if (!buf) return -1;
+  PutPtrL(&g_SOE_DB.queues[SOE_QUEUE_ALL], buf);
+  ++s.adds;
+  return dropped;
+}
+
+// Puts the journal's unsent records back into their queues, oldest first,
+// before any new record can be added.
+void OpenJournal() {
+  const std::string path = JournalPath();
+  if (path.empty()) return;
+  Journal().Open(path, [](const TSoe &soe, int64_t id) -> int64_t {
+    TEvent *released = nullptr;  // never set: journalled records are not UNION
+    std::lock_guard<std::mutex> g(S().mu);
+    const int64_t dropped = AddL(&soe, id, &released);
+    return dropped < 0 ? 0 : dropped;
+  });
+}
+
 TSoeQueue *QueueOf(int queue) {
   return queue >= 0 && queue < SOE_QUEUE_COUNT ? &g_SOE_DB.queues[queue] : nullptr;
 }
@@ -218,13 +269,25 @@ bool PeekNextSoe(int handle, int queue, TSoe *dest, SoeTicket *ticket) {
 
 void CommitSoe(int handle, int queue, const SoeTicket &ticket) {
   if (queue < 0 || queue > SOE_QUEUE_UNION) return;
-  State &s = S();
-  std::lock_guard<std::mutex> g(s.mu);
-  TSoeQueue *q = &g_SOE_DB.queues[queue];
-  if (UnreadL(q, handle) == 0 || q->readers[handle] != ticket.slot ||
-      s.slotPut[queue][ticket.slot] != ticket.put)
-    return;
-  q->readers[handle] = static_cast<uint16_t>((ticket.slot + 1) % q->size);
+  // Returns the journal id of the record the forwarding reader consumed.
+  auto commit = [&]() -> int64_t {
+    State &s = S();
+    std::lock_guard<std::mutex> g(s.mu);
+    TSoeQueue *q = &g_SOE_DB.queues[queue];
+    if (UnreadL(q, handle) == 0 || q->readers[handle] != ticket.slot ||
+        s.slotPut[queue][ticket.slot] != ticket.put)
+      return 0;
+    q->readers[handle] = static_cast<uint16_t>((ticket.slot + 1) % q->size);
+    std::vector<int64_t> *ids = JournalIdsL(q);
+    if (!ids || handle != g_SOE_DB.zxdbHandle) return 0;
+    const int64_t id = (*ids)[ticket.slot];
+    (*ids)[ticket.slot] = 0;
+    return id;
+  };
+  if (Journal().IsOpen())
+    Journal().Sent(commit);
+  else
+    commit();
 }
 
 uint64_t SoeAddCount() {
@@ -249,25 +312,31 @@ TTU_API int32_t TSoeQueue_Init(TSoeQueue *queue, uint8_t kind, uint16_t size) {
   if (!queue || kind > SOE_QUEUE_ALL) return 0;
   State &s = S();
   std::vector<TEvent *> released;
+  std::vector<int64_t> journalled;
   int32_t ok;
   {
     std::lock_guard<std::mutex> g(s.mu);
     const int qi = GlobalIndex(queue);
     const bool tracked = qi >= 0 && s.created;
-    // One of the store's own queues made anew: its old buffers and events go,
-    // and its bookkeeping takes the new size.
+    // One of the store's own queues made anew: its old buffers, events and
+    // journalled records go, and its bookkeeping takes the new size.
     if (tracked) {
       if (qi == SOE_QUEUE_UNION)
         for (State::Owned &o : s.ownedEvents) released.push_back(o.event);
+      if (std::vector<int64_t> *ids = JournalIdsL(queue))
+        for (int64_t id : *ids)
+          if (id > 0) journalled.push_back(id);
       FreeQueueL(queue);
     }
     ok = InitQueueL(queue, kind, size) ? 1 : 0;
     if (tracked) {
       s.slotPut[qi].assign(ok ? size : 0, 0);
       if (qi == SOE_QUEUE_UNION) s.ownedEvents.assign(ok ? size : 0, State::Owned{});
+      if (qi < SOE_QUEUE_UNION) s.journalIds[qi].assign(ok ? size : 0, 0);
     }
   }
   for (TEvent *ev : released) ReleaseEvent(ev);
+  for (int64_t id : journalled) Journal().Drop(id);
   return ok;
 }
 
@@ -286,6 +355,7 @@ TTU_API int32_t TSoeDB_Init(void) {
     for (Reader &r : s.readers) r = Reader{};
     for (int i = 0; i < SOE_QUEUE_COUNT; ++i) s.slotPut[i].assign(kSlots[i], 0);
     s.ownedEvents.assign(kSlots[SOE_QUEUE_UNION], State::Owned{});
+    for (int i = 0; i < SOE_QUEUE_UNION; ++i) s.journalIds[i].assign(kSlots[i], 0);
     s.created = true;
     g_SOE_DB.debugHandle = OpenL("DEBUG");
     g_SOE_DB.zxdbHandle = OpenL("ZXDB");
@@ -306,6 +376,12 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   // A database whose queues could not be made stays uninitialised, so a
   // later call can try again.
   if (RDB_Init() == 0) return 0;
+  // The journal keeps what the forwarding task has to send; receiving mode
+  // has no forwarding task.
+  if (!receiveMode)
+    OpenJournal();
+  else if (!JournalPath().empty())
+    printf("SOE journal %s: not used in receiving mode\n", JournalPath().c_str());
   s.initialised.store(true, std::memory_order_release);
   if (receiveMode) {
     SetSubDatabaseSOE();
@@ -315,6 +391,15 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   } else {
     Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
   }
+  return 1;
+}
+
+TTU_API int32_t RDB_SOE_SetJournal(const char *path) {
+  if (path && (path[0] == '\0' || strlen(path) >= SOE_JOURNAL_PATH_MAX)) return 0;
+  State &s = S();
+  std::lock_guard<std::mutex> init(s.initMu);
+  if (Initialised()) return 0;
+  SetJournalPath(path);
   return 1;
 }
 
@@ -342,17 +427,27 @@ TTU_API int32_t RTDB_SOE_AddSoeItem(const TSoe *soe) {
   if (!soe || soe->kind > SOE_KIND_UNION) return 0;
   State &s = S();
   TEvent *released = nullptr;
-  {
-    if (!Initialised()) return 0;
-    std::lock_guard<std::mutex> g(s.mu);
-    TSoe *buf = PutL(&g_SOE_DB.queues[soe->kind], soe, &released);
-    if (!buf) return 0;
-    PutPtrL(&g_SOE_DB.queues[SOE_QUEUE_ALL], buf);
-    ++s.adds;
-  }
-  s.added.notify_all();
+  if (!Initialised()) return 0;
+  bool queued = false;
+  auto put = [&](int64_t journalId) -> int64_t {
+    int64_t dropped;
+    {
+      std::lock_guard<std::mutex> g(s.mu);
+      dropped = AddL(soe, journalId, &released);
+    }
+    queued = dropped >= 0;
+    if (queued) s.added.notify_all();
+    return dropped;
+  };
+  // With a journal the record is queued while its write is under way and is
+  // in the file before this call returns (the forwarding task can mark it
+  // sent only after that).
+  if (Journalled(soe->kind) && Journal().IsOpen())
+    Journal().Add(*soe, put);
+  else
+    put(0);
   ReleaseEvent(released);
-  return 1;
+  return queued ? 1 : 0;
 }
 
 TTU_API int32_t RTDB_SOE_GetUnreadSoeCount(int32_t handle, int32_t queue) {
@@ -385,12 +480,14 @@ TTU_API void TSoeQueue_UpdateIndex(TSoeQueue *queue) {
 
 TTU_API int32_t TSoeQueue_PutSoe(TSoeQueue *queue, const TSoe *soe) {
   TEvent *released = nullptr;
+  int64_t dropped = 0;
   TSoe *buf;
   {
     std::lock_guard<std::mutex> g(S().mu);
-    buf = PutL(queue, soe, &released);
+    buf = PutL(queue, soe, &released, 0, &dropped);
   }
   ReleaseEvent(released);
+  if (dropped > 0) Journal().Drop(dropped);
   return buf ? 1 : 0;
 }
 

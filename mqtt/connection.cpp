@@ -1,15 +1,18 @@
 // The framework's connection: configuration, the task "t_MQTT" that connects,
 // subscribes and runs the time-out scan, publish and subscribe, the
 // subscription registry, and the orderly end on MQTT_Disconnect.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "mqtt/framework.h"
+#include "ttuapp/dbc.h"
+#include "wire/envelope.h"
 #include "wire/text.h"
+#include "wire/trace.h"
 
 extern "C" {
 TTU_API char THIS_APP_NAME[64];
@@ -51,16 +54,49 @@ int OnArrived(void *context, char *topic, int topicLen, MQTTClient_message *mess
   return mqtt_msgarrvd(context, topic, topicLen, message);
 }
 
-// Ends the framework: refuse new work, release every waiter, wait until no
-// call is inside, then disconnect, destroy the client and the locks.
+// The filters subscribed on the current connection, as subscribed (the
+// teardown unsubscribes exactly these). Never destroyed: the task may still
+// end while the process exits.
+struct Subscriptions {
+  std::mutex mu;
+  std::vector<std::string> filters;
+};
+Subscriptions &Subscribed() {
+  static auto *s = new Subscriptions;
+  return *s;
+}
+
+// Stops the broker sending and waits for the receive thread to be done with
+// what it sent before (the receive thread hands over every message that
+// came before the unsubscribe acknowledgement, and the call returns only
+// after it has read that acknowledgement); with no subscription left
+// nothing more arrives.
+void StopArrivals(MQTTClient handle) {
+  std::vector<std::string> filters;
+  {
+    std::lock_guard<std::mutex> g(Subscribed().mu);
+    filters.swap(Subscribed().filters);
+  }
+  if (filters.empty()) return;
+  std::vector<char *> list;
+  for (std::string &f : filters) list.push_back(&f[0]);
+  MQTTClient_unsubscribeMany(handle, static_cast<int>(list.size()), list.data());
+}
+
+// Ends the framework: refuse new calls and arrivals, release every waiter,
+// wait until no call or arrival is inside, stop the arrivals, then
+// disconnect (which frees the messages the client library still holds, so
+// none may be in a callback then), destroy the client and the locks.
 void Teardown(MQTTClient handle) {
   PhaseCell().store(kStopping);
+  Users().Close();
   StoreInt(g_bDisconnectRequest, 0);
   StoreInt(g_bConnectStatus, 0);
   CancelWaiters();
-  while (UserCount().load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Users().WaitIdle();
   g_client.store(nullptr);
   if (handle) {
+    StopArrivals(handle);
     MQTTClient_disconnect(handle, 10000);
     MQTTClient_destroy(&handle);
   }
@@ -72,6 +108,9 @@ void Teardown(MQTTClient handle) {
   PhaseCell().store(kEnded);
 }
 
+// The data-center client's name, as its connection's client id.
+std::string DataCenterName() { return ttu::FieldText(DBC_APP_NAME); }
+
 }  // namespace
 
 std::atomic<int> &PhaseCell() {
@@ -79,9 +118,9 @@ std::atomic<int> &PhaseCell() {
   return phase;
 }
 
-std::atomic<int> &UserCount() {
-  static std::atomic<int> users{0};
-  return users;
+wire::Drain &Users() {
+  static auto *users = new wire::Drain(false);  // never destroyed: arrivals may run at exit
+  return *users;
 }
 
 MQTTClient Client() { return g_client.load(); }
@@ -101,11 +140,20 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   if (!g_SemMQTT) g_SemMQTT = Osl_SemBCreate(1);
   int expected = kNotStarted;
   if (!PhaseCell().compare_exchange_strong(expected, kRunning)) return nullptr;
+  Users().Open();
   ttu::CopyField(THIS_APP_NAME, sizeof THIS_APP_NAME, param->szAppName, sizeof param->szAppName);
   THIS_APP_NAME[sizeof THIS_APP_NAME - 1] = '\0';
+  // Both connections use their app's name as client id; the broker keeps
+  // only one connection per id, so the two would close each other in turn.
+  if (ttu::FieldText(THIS_APP_NAME) == DataCenterName())
+    printf(
+        "MQTT_Init: warning: app name %s is the data-center client's too; the two "
+        "connections will close each other\n",
+        THIS_APP_NAME);
   ttu::CopyField(THIS_APP_ADDRESS, sizeof THIS_APP_ADDRESS, param->szIpAddr,
                  sizeof param->szIpAddr);
   StoreInt(g_nMqttDebugLevel, param->nDebugLevel);
+  memset(&g_ESDK, 0, sizeof g_ESDK);  // the device-service answers start empty
   // The registries and the job list start empty (static storage); entries
   // registered before this call are kept.
   g_task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
@@ -142,9 +190,12 @@ TTU_API void *Task_Mqtt_Main(void *) {
       continue;
     }
     printf("mqtt connect to %s success. \n", THIS_APP_ADDRESS);
-    char filter[128];
-    snprintf(filter, sizeof filter, LoadInt(g_bUseTrans) ? "+/+/+/%s/#" : "+/%s/#", THIS_APP_NAME);
-    mqtt_subscribe(filter, 0);
+    {
+      std::lock_guard<std::mutex> g(Subscribed().mu);
+      Subscribed().filters.clear();  // a new connection starts with none (clean session)
+    }
+    const std::string own = "+/" + ttu::FieldText(THIS_APP_NAME) + "/#";
+    mqtt_subscribe(ttu::wire::TransFilter(own.c_str()).c_str(), 0);
     MQTT_SubAllTitles();
     StoreInt(g_bConnectStatus, 1);
     if (g_losses.load() != losses) StoreInt(g_bConnectStatus, 0);
@@ -189,12 +240,8 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
   msg.qos = qos;
   msg.retained = 0;
 
-  std::string prefixed;
-  const char *sent = topic;
-  if (LoadInt(g_bUseTrans)) {
-    prefixed = std::string(g_strUserId) + "/" + g_strTTUId + "/" + topic;
-    sent = prefixed.c_str();
-  }
+  const std::string prefixed = ttu::wire::TransPrefixed(topic);
+  const char *sent = prefixed.c_str();
   MQTTClient handle = Client();
   if (!handle) return MQTTCLIENT_DISCONNECTED;
   MQTTClient_deliveryToken dt = 0;
@@ -206,7 +253,8 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
     SemGuard lock(g_SemMQTT);
     if (LoadInt(g_nMqttDebugLevel) & 1) {
       printf("topic:%s\n", sent);
-      printf("message:%.*s\n", msg.payloadlen, static_cast<const char *>(payload));
+      // Secrets (APN and pairing passwords) are masked in the trace only.
+      printf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
     }
     rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
   }
@@ -222,7 +270,12 @@ TTU_API int mqtt_subscribe(const char *topic, int qos) {
   if (!gate || !topic) return MQTTCLIENT_FAILURE;
   MQTTClient handle = Client();
   if (!handle) return MQTTCLIENT_DISCONNECTED;
-  return MQTTClient_subscribe(handle, topic, qos);
+  const int rc = MQTTClient_subscribe(handle, topic, qos);
+  if (rc == MQTTCLIENT_SUCCESS) {
+    std::lock_guard<std::mutex> g(Subscribed().mu);
+    Subscribed().filters.emplace_back(topic);
+  }
+  return rc;
 }
 
 TTU_API int MQTT_AddSubscribe(const char *topic, int qos) {
@@ -237,12 +290,14 @@ TTU_API int MQTT_AddSubscribe(const char *topic, int qos) {
   node->topic = copy;
   node->qos = qos;
   RegistryAppend(&g_SubTitlesCbList, &node->node);
-  return mqtt_subscribe(topic, qos);
+  return mqtt_subscribe(ttu::wire::TransFilter(topic).c_str(), qos);
 }
 
+// Other apps' topics: in trans mode they carry the user and terminal levels,
+// which arrivals lose again, so the filters get two leading "+" levels.
 TTU_API void MQTT_SubAllTitles(void) {
   RegistryWalk<TSubTitleNode>(&g_SubTitlesCbList, [](TSubTitleNode *n) {
-    mqtt_subscribe(n->topic, n->qos);
+    mqtt_subscribe(ttu::wire::TransFilter(n->topic).c_str(), n->qos);
     return false;
   });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mqtt/framework.h"
+#include "wire/envelope.h"
 
 extern "C" {
 TTU_API TList g_RequestCbList;
@@ -20,13 +21,6 @@ TTU_API TMqttArrivedUserCb g_MqttArrivedUserCb = nullptr;
 namespace ttu::mqtt {
 
 namespace {
-
-const char *TransStripped(const char *topic) {
-  if (!LoadInt(g_bUseTrans)) return topic;
-  const char *first = strchr(topic, '/');
-  const char *second = first ? strchr(first + 1, '/') : nullptr;
-  return second ? second + 1 : topic;
-}
 
 void TraceArrival(const char *topic, const unsigned char *payload, int length) {
   puts("Message arrived");
@@ -152,8 +146,9 @@ TTU_API int mqtt_msgarrvd(void *, char *topicName, int, void *message) {
   MQTTClient_message *m = static_cast<MQTTClient_message *>(message);
   {
     Gate gate;
-    if (gate && topicName && m) {
-      const char *topic = TransStripped(topicName);
+    // In trans mode a topic without the user and terminal levels is dropped.
+    const char *topic = gate && m ? ttu::wire::TransStripped(topicName) : nullptr;
+    if (topic) {
       const auto *payload = static_cast<const unsigned char *>(m->payload);
       const int length = m->payload ? m->payloadlen : 0;
       if (LoadInt(g_nMqttDebugLevel) & 2) TraceArrival(topic, payload, length);

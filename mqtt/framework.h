@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ttuapp/mqtt.h"
+#include "wire/drain.h"
 
 namespace ttu::mqtt {
 
@@ -18,28 +19,22 @@ namespace ttu::mqtt {
 enum Phase : int { kNotStarted = 0, kRunning = 1, kStopping = 2, kEnded = 3 };
 
 std::atomic<int> &PhaseCell();
-std::atomic<int> &UserCount();
 inline int CurrentPhase() { return PhaseCell().load(); }
 
-// Every call that touches the client, the locks or the job list holds a
-// ticket for its duration; the task tears down only once the count is zero
-// and refuses new tickets once it has begun.
+// The calls and arrivals inside the framework: open while it runs, closed
+// by the teardown, which then waits until it is empty.
+wire::Drain &Users();
+
+// Every call that touches the client, the locks or the job list, and every
+// arrival being handled, holds a ticket for its duration; the task tears
+// down only once none is held and refuses new tickets once it has begun.
 class Gate {
  public:
-  Gate() {
-    UserCount().fetch_add(1);
-    in_ = PhaseCell().load() == kRunning;
-    if (!in_) UserCount().fetch_sub(1);
-  }
-  ~Gate() {
-    if (in_) UserCount().fetch_sub(1);
-  }
-  Gate(const Gate &) = delete;
-  Gate &operator=(const Gate &) = delete;
-  explicit operator bool() const { return in_; }
+  Gate() : ticket_(Users()) {}
+  explicit operator bool() const { return static_cast<bool>(ticket_); }
 
  private:
-  bool in_;
+  wire::Drain::Ticket ticket_;
 };
 
 // The current client handle (null before the task made it and after the end).

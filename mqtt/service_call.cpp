@@ -18,10 +18,17 @@ std::string RequestTopic(const ServiceCall &call, const char *target) {
   const char *peer = call.peer ? call.peer : target;
   const char *app = call.source ? call.source : GetThisAppName();
   if (!peer || !app || !call.word) return std::string();
+  std::string word(call.word);
+  const size_t slot = call.peer ? word.find("%s") : std::string::npos;
+  if (slot != std::string::npos) {
+    if (!target) return std::string();
+    word.replace(slot, 2, target);
+  }
   std::string t(app);
   switch (call.order) {
     case TopicOrder::Canonical:
-      ((((t += '/') += peer) += "/JSON/") += call.op ? call.op : "") += "/request/";
+      ((((t += '/') += peer) += "/JSON/") += call.op ? call.op : "") += '/';
+      (t += call.info ? call.info : "request") += '/';
       break;
     case TopicOrder::OsSystem:
       (t += '/') += "OS-system/JSON/request/";
@@ -31,7 +38,7 @@ std::string RequestTopic(const ServiceCall &call, const char *target) {
       t += '/';
       break;
   }
-  return t += call.word;
+  return t += word;
 }
 
 wire::Verdict Judge(StatusRule rule, const cJSON *answer) {
@@ -84,7 +91,7 @@ int RunServiceCall(const ServiceCall &call, int timeoutMs, const Builder &build,
     else
       cJSON_AddStringToObject(object.get(), "token", token.c_str());
     char ts[32] = {0};
-    GetTimestampString(ts, 0);
+    GetTimestampString(ts, call.stampFormat);
     cJSON_AddStringToObject(object.get(), "timestamp", ts);
     request.object = object.get();
     if (build && !build(request)) return 0;

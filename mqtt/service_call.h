@@ -24,7 +24,8 @@ enum class TopicOrder {
 
 // What the request is on the wire.
 enum class Shape {
-  // The compact print of a JSON object: "token", "timestamp" (format 0), then
+  // The compact print of a JSON object: "token", "timestamp" (the row's
+  // stampFormat, 0 unless it says otherwise), then
   // what the builder adds ("body"), sent by MQTT_SendRequestJsonData.
   Object,
   // The framework's text envelope (timestamp format 1) around the body text
@@ -65,6 +66,8 @@ struct ServiceCall {
   StatusRule status;
   const char *fixedToken = nullptr;  // a fixed token text instead of a generated one
   const char *source = nullptr;      // the topic's first level; null: this app's name
+  int stampFormat = 0;               // GetTimestampString format of "timestamp" (Shape::Object)
+  const char *info = nullptr;        // Canonical info-type level; null: "request"
 };
 
 // What a builder fills: for Shape::Object the request object (holding token
@@ -86,7 +89,9 @@ using Filler = std::function<int(const cJSON *answer, wire::Verdict verdict)>;
 // The default filler's result: 1 unless the status said no.
 int AcceptUnlessRefused(const cJSON *answer, wire::Verdict verdict);
 
-// The request topic of a row ("" when a name is missing).
+// The request topic of a row ("" when a name is missing). The target names
+// the peer of a row without one; for a row with a peer it fills the "%s" of
+// the word (a port, say), and such a row needs one.
 std::string RequestTopic(const ServiceCall &call, const char *target = nullptr);
 
 // The status rule applied to an answer.

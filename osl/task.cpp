@@ -1,6 +1,7 @@
 // Task spawning and the process-wide list of spawned tasks (g_TaskList).
 // One lock guards the list: spawn appends, an ending task removes its own
-// entry, and the two reports walk it. Threads are detached.
+// entry, and the two reports walk it. Threads are detached and carry the
+// task's name (cut to 15 characters) in the system.
 #include <pthread.h>
 #include <sched.h>
 
@@ -54,6 +55,11 @@ void RemovePThreadTask(OslTaskEntry *entry) {
 
 void *TaskEntry_t(void *arg) {
   auto *entry = static_cast<OslTaskEntry *>(arg);
+  // The system shows the task's name for its thread (top -H, ps -L,
+  // debuggers); it takes at most 15 characters.
+  char name[16] = {0};
+  std::memcpy(name, entry->name, strnlen(entry->name, sizeof name - 1));
+  if (name[0] != '\0') pthread_setname_np(pthread_self(), name);
   entry->entry(entry->arg);
   RemovePThreadTask(entry);
   return nullptr;

@@ -61,6 +61,52 @@ Allocated<T> FillAllocated(const cJSON *list, Fill fill) {
   return r;
 }
 
+// A list handed to a caller as an array of pointers to items, both from
+// the C allocator (items zero-filled): one item per child of a JSON array
+// or object (elements of every kind count; fill sees each child and reads
+// what it can). No children: items null, count 0. On an allocation
+// failure nothing stays allocated and ok is false.
+template <typename T, typename Fill>
+Allocated<T *> FillPointers(const cJSON *parent, Fill fill) {
+  Allocated<T *> r;
+  int n = 0;
+  for (const cJSON *c = parent ? parent->child : nullptr; c; c = c->next) ++n;
+  if (n == 0) return r;
+  r.items = static_cast<T **>(calloc(static_cast<size_t>(n), sizeof(T *)));
+  if (!r.items) {
+    r.ok = false;
+    return r;
+  }
+  int i = 0;
+  for (const cJSON *c = parent->child; c; c = c->next, ++i) {
+    r.items[i] = static_cast<T *>(calloc(1, sizeof(T)));
+    if (!r.items[i]) {
+      for (int k = 0; k < i; ++k) free(r.items[k]);
+      free(r.items);
+      return Allocated<T *>{nullptr, 0, false};
+    }
+    fill(r.items[i], c);
+  }
+  r.count = n;
+  return r;
+}
+
+// Frees a list of FillPointers: release(item) first when given, then each
+// item and the array. A null array or a count below 0 frees the array only.
+template <typename T, typename Release>
+void FreePointers(T **items, int count, Release release) {
+  for (int i = 0; items && i < count; ++i) {
+    if (!items[i]) continue;
+    release(items[i]);
+    free(items[i]);
+  }
+  free(items);
+}
+template <typename T>
+void FreePointers(T **items, int count) {
+  FreePointers(items, count, [](T *) {});
+}
+
 // The texts of fixed-width fields as a string array member (at most cap).
 template <size_t W>
 void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count, int cap) {
@@ -70,17 +116,26 @@ void AddStrings(cJSON *obj, const char *name, const char (*texts)[W], int count,
     cJSON_AddItemToArray(array, cJSON_CreateString(FieldText(texts[i]).c_str()));
 }
 
-// The string elements of an array member into fixed-width fields (at most
-// cap, each cut to W characters); returns the number stored, or -1 when the
-// member is not an array (the caller then leaves its count alone).
+// The string elements of an array into fixed-width fields (at most cap,
+// each cut to `limit` characters, W by default; other elements are skipped);
+// returns the number
+// stored.
 template <size_t W>
-int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name) {
-  const cJSON *array = Array(obj, name);
-  if (!array) return -1;
+int CopyStringElements(char (*texts)[W], int cap, const cJSON *array, size_t limit = W) {
   int n = 0;
-  for (const cJSON *e = array->child; e && n < cap; e = e->next)
-    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, W);
+  for (const cJSON *e = array ? array->child : nullptr; e && n < cap; e = e->next)
+    if (cJSON_IsString(e)) CopyField(texts[n++], e->valuestring, limit);
   return n;
+}
+
+// The string elements of an array member into fixed-width fields (at most
+// cap, each cut to `limit` characters, W by default; W - 1 keeps every text
+// terminated); returns the number stored, or -1 when the member is not an
+// array (the caller then leaves its count alone).
+template <size_t W>
+int CopyStrings(char (*texts)[W], int cap, const cJSON *obj, const char *name, size_t limit = W) {
+  const cJSON *array = Array(obj, name);
+  return array ? CopyStringElements(texts, cap, array, limit) : -1;
 }
 
 }  // namespace ttu::wire

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -75,11 +76,34 @@ inline std::optional<int32_t> TextToInt32(const char *text) {
   return static_cast<int32_t>(v);
 }
 
+// A number sent as its decimal text (a JSON string), as the data center's
+// services take them.
+inline void AddDecimal(cJSON *obj, const char *name, long long value) {
+  char text[24];
+  snprintf(text, sizeof text, "%lld", value);
+  cJSON_AddStringToObject(obj, name, text);
+}
+
+// The decimal integer a string member begins with; nothing when the member
+// is missing, not a string (a number counts as absent) or out of range.
+inline std::optional<int32_t> DecimalMember(const cJSON *obj, const char *name) {
+  const cJSON *v = cJSON_GetObjectItem(obj, name);
+  return cJSON_IsString(v) ? TextToInt32(v->valuestring) : std::nullopt;
+}
+
 // The low 8 bits of the integer a text begins with; texts beyond the range
 // of long long count as its nearest end.
 inline uint8_t TextLowByte(const char *text) {
   const long long v = text ? strtoll(text, nullptr, 10) : 0;
   return static_cast<uint8_t>(static_cast<unsigned long long>(v) & 0xFFu);
+}
+
+// A double narrowed to float32; beyond the float range it gives the infinity
+// of its sign instead of an undefined conversion (NaN stays NaN).
+inline float NarrowFloat(double v) {
+  if (v > static_cast<double>(FLT_MAX)) return std::numeric_limits<float>::infinity();
+  if (v < -static_cast<double>(FLT_MAX)) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
 }
 
 // A float converted to an integer type, saturated at the type's ends; NaN gives 0.

@@ -1220,6 +1220,29 @@ TTU_API int SubNotifyParamChangeTitle(void);
 TTU_API int32_t s_database_getversion_handler(const char *topic, cJSON *root, TDbcReqTag *tag,
                                               TDbcRespSlot *slot);
 
+/* How a request exchange ended, for callers that must tell a refusal from a
+ * transport failure (both give -1). */
+typedef enum TDbcOutcome {
+  DBC_OUTCOME_ACCEPTED = 0,       /* accepted (time-out <= 0: published) */
+  DBC_OUTCOME_NOT_CONNECTED = 1,  /* not connected, nothing published */
+  DBC_OUTCOME_NOT_BUILT = 2,      /* topic, token, timestamp or body not made */
+  DBC_OUTCOME_PUBLISH_FAILED = 3, /* the publish failed */
+  DBC_OUTCOME_REFUSED = 4,        /* answered, and the answer was refused */
+  DBC_OUTCOME_NO_ANSWER = 5       /* no answer within the time-out */
+} TDbcOutcome;
+
+/* 1 for the outcomes after which the same request may succeed later (not
+ * connected, publish failed, no answer), else 0. */
+TTU_API int s_outcome_is_transport_failure(TDbcOutcome outcome);
+
+/* Stores one queued SOE record in the data center as RDB_AddActSoeToDB
+ * (action non-zero) or RDB_AddDiSoeToDB does: one exchange with a 1 s
+ * time-out on the calling thread. Result 0, -1 or -2 as theirs; *outcome
+ * (when given) receives how the exchange ended. Used by the SOE forwarding
+ * task. */
+struct TSoe;
+TTU_API int s_send_queued_soe(const struct TSoe *soe, int action, TDbcOutcome *outcome);
+
 TTU_EXTERN_C_END
 
 #endif

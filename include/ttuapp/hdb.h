@@ -153,6 +153,41 @@ TTU_API int32_t RTDB_SOE_GetUnreadSoeCount(int32_t handle, int32_t queue);
 TTU_API int32_t RTDB_SOE_GetNextSoeItem(int32_t handle, int32_t queue, TSoe *dest);
 TTU_API void RTDB_SOE_PrintUnread(int32_t queue);
 
+/* SOE journal: keeps the records the forwarding task has still to send in an
+ * SQLite file, so that they survive a restart or a crash of the app.
+ *
+ * Call before RDB_SOE_Init. Result 1: path is taken (a null path, the
+ * default, means no journal: the queues live in memory only, as without
+ * this call); 0: refused and nothing changes (the SOE database is already
+ * initialised, path is empty, or path is SOE_JOURNAL_PATH_MAX bytes or
+ * longer). The library copies path; the caller keeps its string.
+ *
+ * RDB_SOE_Init in forwarding mode opens or creates the file (WAL, exclusive
+ * lock: one app per file) and puts its unsent records back into their
+ * queues in the order they were added, ahead of any new record, so the
+ * forwarding task sends them first. From then on every DI_EVT and ACTION
+ * record is written to the file before RTDB_SOE_AddSoeItem returns (on the
+ * caller's thread), and marked sent once the data center has answered or
+ * refused it. UNION records are not journalled (they are not forwarded).
+ * The file holds as many records as the queues keep (127 DI_EVT, 255
+ * ACTION; about 620 KB when all are in use): a sent record's place is taken
+ * by a later one, and when a full queue drops its oldest unsent record the
+ * journal drops it too, with a console line. A file that is not a sound SOE
+ * journal is renamed to "<path>.broken.N" with a console line and a new one
+ * is started; a file that cannot be opened at all (no access, in use by
+ * another app) gives a console line and the records live in memory only.
+ * In receiving mode the journal is not used (console line).
+ *
+ * Durability: the file is written with synchronous=NORMAL. A record whose
+ * add has returned survives the app being killed or crashing; a power loss
+ * or system crash can take back the records added (and the sent marks
+ * written) since the last checkpoint, which syncs the file every few
+ * hundred records. Readers the app opens after RDB_SOE_Init see only records
+ * added after they opened, as before: restored records go to the readers
+ * opened at initialisation ("ZXDB", the forwarding task's, and "DEBUG"). */
+#define SOE_JOURNAL_PATH_MAX 4096
+TTU_API int32_t RDB_SOE_SetJournal(const char *path);
+
 /* Lower layers (no initialisation test). */
 TTU_API int32_t RDB_Init(void);
 TTU_API int32_t TSoeDB_Init(void);
@@ -473,11 +508,133 @@ TTU_API void HDB_DebugPrintRptDataItem(const TRptDataItem *item);
 
 /* ---- 698 object RAM and A-XDR transfer --------------------------------- */
 
+/* The AC meter's 107 data objects (41 energy, 40 maximum-demand and 26
+ * instantaneous registers) in one RAM image, each in a fixed slot, read from
+ * and written to the data center as A-XDR frames on the framework
+ * connection. Values are opaque bytes, kept as the data center sends them.
+ * The RAM has no lock: one thread at a time (or the app's own lock). */
+
+#define OOP_OBJ_COUNT 107   /* rows of g_objValDesc */
+#define OOP_ITEM_MAX 512    /* items a T_SCU_Ram can register */
+#define OOP_VALUE_AREA 5068 /* bytes of the object slots */
+
+/* Frame fields of the object transfers (MQTT_AXDR_DBC_SRD arguments). */
+#define OOP_AXDR_KIND 1   /* first argument: byte 0 of the frame is 2 * 1 + 1 */
+#define OOP_AXDR_CLASS 5  /* second argument, bytes 26-27 */
+#define OOP_AXDR_READ 16  /* third argument, bytes 24-25: read an object */
+#define OOP_AXDR_WRITE 17 /* third argument: write an object */
+#define OOP_AXDR_HEADER 29     /* frame bytes before the data */
+#define OOP_AXDR_DATA_MAX 255  /* data bytes of a frame (its byte 28) */
+#define OOP_TRANSFER_TIMEOUT 3000 /* ms per object transfer */
+
+#pragma pack(push, 1)
+
+/* One row of the object table. */
+typedef struct TObjValDesc {
+  uint32_t oad;     /* identifier * 65536 + attribute * 256 + element index */
+  uint8_t type;     /* 0x05 double-long, 0x12 long-unsigned, 0x65-0x6F composite */
+  int8_t scaler;    /* decimal scaler (power of ten) */
+  uint8_t len;      /* value bytes */
+  uint8_t spare;    /* 0 */
+  const char *name; /* GBK; instantaneous names begin with a tab */
+} TObjValDesc;
+
+/* A registered object: its row and its slot in valueArea. */
+typedef struct TObjValItem {
+  const TObjValDesc *desc;
+  uint8_t *value;
+} TObjValItem;
+
+/* The RAM image: 9168 bytes on the 32-bit terminal. Energy row i has its slot
+ * at i * 28, demand row i at 1148 + (i - 41) * 68, the instantaneous rows
+ * from 3868 on; bytes 4820 to 5067 belong to no row. */
+typedef struct T_SCU_Ram {
+  uint8_t valueArea[OOP_VALUE_AREA];
+  TObjValItem items[OOP_ITEM_MAX]; /* in registration order */
+  int32_t count;                   /* used items: 107 after OOP_InitScuRam */
+} T_SCU_Ram;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TObjValDesc) == 8 + sizeof(void *), "TObjValDesc layout");
+TTU_STATIC_ASSERT(sizeof(TObjValItem) == 2 * sizeof(void *), "TObjValItem layout");
+TTU_STATIC_ASSERT(sizeof(T_SCU_Ram) == OOP_VALUE_AREA + OOP_ITEM_MAX * 2 * sizeof(void *) + 4,
+                  "T_SCU_Ram is 9168 bytes on a 32-bit target");
+
+/* The object table, in row order (energy 0-40, demand 41-80,
+ * instantaneous 81-106); g_objValDescCount is 107. */
+TTU_API extern const TObjValDesc g_objValDesc[OOP_OBJ_COUNT];
+TTU_API extern const int32_t g_objValDescCount;
+/* The RAM; null before OOP_InitScuRam, then owned by the library for the
+ * life of the process (never freed). */
+TTU_API extern T_SCU_Ram *g_pSCU_Ram;
+
+/* Allocates and zeroes a RAM, stores it in g_pSCU_Ram, registers the 107
+ * objects and writes the test values of TestDebugRam; 1, or 0 when the RAM
+ * cannot be allocated. Meant to be called once: a later call allocates a
+ * new RAM and leaves the earlier one (and pointers into it) alive. */
+TTU_API int32_t OOP_InitScuRam(void);
+/* Writes recognisable values into every slot: energy and demand slots begin
+ * with the little-endian int32 values 1 and 1, shorter values with the first
+ * bytes of that pattern. No effect on null. */
+TTU_API void TestDebugRam(T_SCU_Ram *ram);
+
+/* The item of an object, or null when it is not registered (or before
+ * OOP_InitScuRam). Points into g_pSCU_Ram. */
+TTU_API TObjValItem *OOP_FindObjValItem(uint32_t oad);
+/* Copies length bytes from src into the object's slot, at most the slot's
+ * size (longer values are cut; the rest of the slot keeps its bytes).
+ * 1 stored; 0 for an object not in the table, a negative length, or a null
+ * src with a positive length (nothing stored). */
+TTU_API int32_t OOP_SetObjValue(uint32_t oad, const uint8_t *src, int32_t length);
+/* Copies the object's len bytes into dest (room for the object's len, at
+ * most 68) and stores len in *length. 1 copied; 0 for an object not in the
+ * table or a null argument (nothing written). */
+TTU_API int32_t OOP_GetObjValue(uint32_t oad, uint8_t *dest, int32_t *length);
+
+/* One object read from the data center (3000 ms): 1 when answered, the
+ * answer's items stored into their slots (items of objects not in the
+ * table, and items the answer's bytes do not hold whole, are skipped);
+ * 0 when not answered, the RAM unchanged. Blocks the calling thread. */
+TTU_API int32_t OOP_ReadSingleFromDB(uint32_t oad);
+/* One object's slot written to the data center (3000 ms): 1 when answered
+ * (the answer is not examined), 0 when not answered. An object not in the
+ * table sends nothing and gives 0. */
+TTU_API int32_t OOP_WriteSingleToDB(uint32_t oad);
+/* The single transfers for the energy rows (0-40), the demand rows (41-80)
+ * or the instantaneous rows (81-106), in row order; always 1 (the single
+ * results are not used). Up to 3 s per object. */
+TTU_API int32_t OOP_ReadEnergyBlockFromDB(void);
+TTU_API int32_t OOP_ReadDemandBlockFromDB(void);
+TTU_API int32_t OOP_ReadInsBlockFromDB(void);
+TTU_API int32_t OOP_WriteEnergyBlockToDB(void);
+TTU_API int32_t OOP_WriteDemandBlockToDB(void);
+TTU_API int32_t OOP_WriteInsBlockToDB(void);
+
+/* Sends one A-XDR frame to the data center on "<app>/dataCenter/A-XDR" and
+ * waits for the answer that carries its frame number (bytes 1-2, a
+ * process-wide counter advanced for every frame, the first being 1).
+ * kind, cls and op go to bytes 0 (2 * kind + 1), 26-27 and 24-25; data (may
+ * be null when length is 0) follows byte 28. On an answer, *answerLength is
+ * the answer's byte 28 bounded by the bytes received after it (0 for an
+ * answer of 29 bytes or fewer) and answerData (room for 255 bytes) holds
+ * that many bytes; either destination may be null. Time-out in ms; 0 or
+ * less waits for nothing. Result: 1 answered; 0 not answered (time-out, the
+ * framework not running), *answerLength then 0 and answerData untouched. */
+TTU_API int32_t MQTT_AXDR_DBC_SRD(uint8_t kind, uint16_t cls, uint16_t op, uint8_t length,
+                                  const uint8_t *data, uint8_t *answerLength,
+                                  uint8_t *answerData, int32_t timeoutMs);
+
 
 
 
 /* ---- 104 SOE and operation journals ------------------------------------ */
 
+/* The terminal id written in the journal text files (at most 63
+ * characters kept; the files show at most 31). Result: the stored id, or
+ * null (nothing stored) for a null id. The device-information query hands
+ * the terminal's serial number over here. */
+TTU_API const char *DBC_SetTTUId(const char *id);
 
 
 

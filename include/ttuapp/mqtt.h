@@ -253,26 +253,570 @@ TTU_API void testMqtt(void);
 /* ---- OS management calls ------------------------------------------------ */
 /* ======================================================================== */
 
+/* One synchronous request per command of the OS management service
+ * ("OS-system"), on "<app>/OS-system/JSON/request/<command>", matched by its
+ * numeric token. Every call returns 1 when the service answered with
+ * "statusCode" 0 or without "statusCode", and 0 on a null record (nothing
+ * sent), on a time-out (the record is left untouched; the request machinery
+ * prints "Title:%s token:%s TIMEOUT!!!\n") or on any other "statusCode",
+ * also one whose low 8 bits are 0 (256). The last argument is the time-out
+ * in ms; 0 or less waits for nothing (0 unless the answer is already there).
+ * Calls may run on several threads at once; nothing runs on the caller's
+ * behalf on another thread.
+ *
+ * Every record ends with the status fields: statusCode, the low 8 bits of the
+ * answer's "statusCode" (stored when it is present and a whole number), and
+ * statusDesc, the answer's "statusDesc", copied only when the status is not
+ * 0. Only an answer with "statusCode" 0 fills the other fields. Texts from an
+ * answer are copied bounded and terminated (at most width - 1 characters);
+ * numbers that are absent, of another JSON type or out of range leave their
+ * fields alone, as do absent members. Lists stop at the record's capacity;
+ * count says how many entries were stored (elements that are not objects are
+ * skipped). "in" fields are read to build the request. */
 
+#define TTU_OSS_DESC_LEN 128  /* statusDesc of every OS record */
+#define TTU_OSS_CONTAINERS 32 /* TOssContainerInfoList entries */
+#define TTU_OSS_APPS 32       /* TOssAppInfoList entries */
+#define TTU_OSS_APP_IDS 32    /* TOssAppIdList entries */
+#define TTU_OSS_ROUTES 8      /* TOssRouteList entries */
+#define TTU_OSS_TRAFFIC 4     /* TOssTrafficList entries */
 
+#pragma pack(push, 1)
+/* list: count texts allocated by the call (malloc; null when count is 0);
+ * the caller frees every text and the array. A list element that is not a
+ * text is stored as an empty text. */
+typedef struct TOssRegisterList {
+  char **list;
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssRegisterList;
 
-/* Answers a keep-alive probe of the OS management service (called by the
- * arrival path). */
+typedef struct TOssRegisterApp {
+  char name[32]; /* in */
+  int32_t version;
+  char releaseDate[32];
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssRegisterApp;
+
+typedef struct TOssDevInfo {
+  char vendorId[64];
+  char devSn[64];
+  char esn[64];
+  char osName[64];
+  char osVer[64];
+  char osPatchVer[64];
+  char osKernelVer[64];
+  char hardwareModel[64];
+  char hardwareVersion[64];
+  char maunfDate[64];
+  int32_t cpuFreq;
+  int32_t cpuCoreNumber;
+  char cpuArch[64];
+  int32_t cpuCache;
+  int32_t diskSize;
+  int32_t memSize;
+  int32_t virtMemSize;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssDevInfo;
+
+typedef struct TOssPowerStatus {
+  int32_t status;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssPowerStatus;
+
+typedef struct TOssEthCfg {
+  char ifName[64];
+  int32_t mode;
+  char ip[64];
+  char netMask[64];
+  char gateway[64];
+  char mac[64];
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssEthCfg;
+
+typedef struct TOssSetEthCfg {
+  int32_t mode;      /* in */
+  char ip[64];       /* in */
+  char netMask[64];  /* in */
+  char gateway[64];  /* in */
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssSetEthCfg;
+
+typedef struct TOssAppInfo {
+  char appName[64]; /* in */
+  char container[64];
+  char appVer[64];
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssAppInfo;
+
+typedef struct TOssStatus {
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssStatus;
+
+typedef struct TOssContainerInfo {
+  char id[32];
+  char name[32];
+  char status[32];
+  float cpu_num;
+  char mem_limit[32];
+  char disk_limit[32];
+  char mount_dir[32];
+  char dev[32];
+  float cpu_usage;
+  float mem_usage;
+  float disk_usage;
+  char ip[32];
+  char img_name[32];
+  char create_time[32];
+  char start_time[32];
+  float run_time;
+  char app_path[64];
+} TOssContainerInfo;
+
+typedef struct TOssContainerInfoList {
+  TOssContainerInfo items[TTU_OSS_CONTAINERS];
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssContainerInfoList;
+
+typedef struct TOssAppInfoItem {
+  int32_t appId;
+  char appName[32];
+  char container[32];
+  char appVer[32];
+  char appHash[32];
+  int32_t isEnable;
+  int32_t appStatus;
+  float appCpuUsageLmt;
+  float appCpuUsage;
+  float appMemUsage;
+  char appStartTime[32];
+} TOssAppInfoItem;
+
+typedef struct TOssAppInfoList {
+  char container[32]; /* in; empty: every container (the request has no body) */
+  TOssAppInfoItem items[TTU_OSS_APPS];
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssAppInfoList;
+
+typedef struct TOssAppId {
+  char appName[32];
+  char appId[32];
+} TOssAppId;
+
+typedef struct TOssAppIdList {
+  TOssAppId items[TTU_OSS_APP_IDS];
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssAppIdList;
+
+typedef struct TOssRoute {
+  char destIp[32];
+  char netMask[32];
+  char gateway[32];
+} TOssRoute;
+
+typedef struct TOssRouteList {
+  char interface[64]; /* in */
+  TOssRoute items[TTU_OSS_ROUTES];
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssRouteList;
+
+typedef struct TOssRouteCfg {
+  char interface[64]; /* in */
+  char destIp[32];    /* in */
+  char netMask[32];   /* in */
+  char gateway[32];   /* in */
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssRouteCfg;
+
+/* In for MQTT_OSS_SetSntpCfg, out for MQTT_OSS_GetSntpCfg. */
+typedef struct TOssSntpCfg {
+  int32_t isEnable;
+  char sntpAddr[32];
+  int32_t interval;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssSntpCfg;
+
+typedef struct TOssTraffic {
+  char type[32];
+  char name[32];
+  int32_t sum;
+} TOssTraffic;
+
+typedef struct TOssTrafficList {
+  TOssTraffic items[TTU_OSS_TRAFFIC];
+  int32_t count;
+  uint8_t statusCode;
+  char statusDesc[TTU_OSS_DESC_LEN];
+} TOssTrafficList;
+#pragma pack(pop)
+
+#define TTU_OSS_STATUS_SIZE (1 + TTU_OSS_DESC_LEN)
+TTU_STATIC_ASSERT(sizeof(TOssRegisterList) == sizeof(void *) + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssRegisterList layout");
+TTU_STATIC_ASSERT(sizeof(TOssRegisterApp) == 68 + TTU_OSS_STATUS_SIZE, "TOssRegisterApp layout");
+TTU_STATIC_ASSERT(sizeof(TOssDevInfo) == 728 + TTU_OSS_STATUS_SIZE, "TOssDevInfo layout");
+TTU_STATIC_ASSERT(sizeof(TOssPowerStatus) == 4 + TTU_OSS_STATUS_SIZE, "TOssPowerStatus layout");
+TTU_STATIC_ASSERT(sizeof(TOssEthCfg) == 324 + TTU_OSS_STATUS_SIZE, "TOssEthCfg layout");
+TTU_STATIC_ASSERT(sizeof(TOssSetEthCfg) == 196 + TTU_OSS_STATUS_SIZE, "TOssSetEthCfg layout");
+TTU_STATIC_ASSERT(sizeof(TOssAppInfo) == 192 + TTU_OSS_STATUS_SIZE, "TOssAppInfo layout");
+TTU_STATIC_ASSERT(sizeof(TOssStatus) == TTU_OSS_STATUS_SIZE, "TOssStatus layout");
+TTU_STATIC_ASSERT(sizeof(TOssContainerInfo) == 436, "TOssContainerInfo layout");
+TTU_STATIC_ASSERT(sizeof(TOssContainerInfoList) == 32 * 436 + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssContainerInfoList layout");
+TTU_STATIC_ASSERT(sizeof(TOssAppInfoItem) == 184, "TOssAppInfoItem layout");
+TTU_STATIC_ASSERT(sizeof(TOssAppInfoList) == 32 + 32 * 184 + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssAppInfoList layout");
+TTU_STATIC_ASSERT(sizeof(TOssAppIdList) == 32 * 64 + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssAppIdList layout");
+TTU_STATIC_ASSERT(sizeof(TOssRouteList) == 64 + 8 * 96 + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssRouteList layout");
+TTU_STATIC_ASSERT(sizeof(TOssRouteCfg) == 160 + TTU_OSS_STATUS_SIZE, "TOssRouteCfg layout");
+TTU_STATIC_ASSERT(sizeof(TOssSntpCfg) == 40 + TTU_OSS_STATUS_SIZE, "TOssSntpCfg layout");
+TTU_STATIC_ASSERT(sizeof(TOssTrafficList) == 4 * 68 + 4 + TTU_OSS_STATUS_SIZE,
+                  "TOssTrafficList layout");
+
+/* "register": body "name" (this app), "version", "releaseDate" (null: ""). */
+TTU_API int MQTT_OSS_Regisiter(int version, const char *releaseDate, int timeoutMs);
+/* "unRegister": body "name" (this app). */
+TTU_API int MQTT_OSS_UnRegisiter(int timeoutMs);
+/* "getRegisterList", no body: "body"."list" into an allocated list. */
+TTU_API int MQTT_OSS_GetRegisterList(TOssRegisterList *list, int timeoutMs);
+/* "getRegisterApp": body "name"; "body"."version", "body"."releaseDate". */
+TTU_API int MQTT_OSS_GetRegisterApp(TOssRegisterApp *app, int timeoutMs);
+/* "devInfo", no body: "body" members named as the fields. */
+TTU_API int MQTT_OSS_GetDevInfo(TOssDevInfo *info, int timeoutMs);
+/* "powerStatus", no body: "body"."status". */
+TTU_API int MQTT_OSS_GetPowerStatus(TOssPowerStatus *power, int timeoutMs);
+/* "getEthCfg", no body: "body" members named as the fields. */
+TTU_API int MQTT_OSS_GetEthCfg(TOssEthCfg *cfg, int timeoutMs);
+/* "setEthCfg": body "mode", "ip", "netMask", "gateway". */
+TTU_API int MQTT_OSS_SetEthCfg(TOssSetEthCfg *cfg, int timeoutMs);
+/* "getAppInfo": body "appName"; "body"."container", "body"."appVer". */
+TTU_API int MQTT_OSS_GetAppInfo(TOssAppInfo *app, int timeoutMs);
+/* "restartApp", no body. */
+TTU_API int MQTT_OSS_RestartApp(TOssStatus *status, int timeoutMs);
+/* "getContainerInfoList", no body: "body"."containerList". */
+TTU_API int MQTT_OSS_GetContainerInfoList(TOssContainerInfoList *list, int timeoutMs);
+/* "getAppInfoList": body "container" when it is not empty: "body"."appList". */
+TTU_API int MQTT_OSS_GetAppInfoList(TOssAppInfoList *list, int timeoutMs);
+/* "getAppId", no body: "body"."appList" ("appName", "appId"). */
+TTU_API int MQTT_OSS_GetAppId(TOssAppIdList *list, int timeoutMs);
+/* "getRoute": body "interface": "body"."route". */
+TTU_API int MQTT_OSS_GetRoute(TOssRouteList *route, int timeoutMs);
+/* "addRoute", "delRoute": body "interface", "destIp", "netMask", "gateway". */
+TTU_API int MQTT_OSS_AddRoute(TOssRouteCfg *route, int timeoutMs);
+TTU_API int MQTT_OSS_DelRoute(TOssRouteCfg *route, int timeoutMs);
+/* "getSntpCfg", no body; "setSntpCfg": body "isEnable", "sntpAddr", "interval". */
+TTU_API int MQTT_OSS_GetSntpCfg(TOssSntpCfg *cfg, int timeoutMs);
+TTU_API int MQTT_OSS_SetSntpCfg(TOssSntpCfg *cfg, int timeoutMs);
+/* "traffic", no body: "body" is the list ("type", "name", "sum"). */
+TTU_API int MQTT_OSS_GetTraffic(TOssTrafficList *list, int timeoutMs);
+/* "setTime" and "reboot": MQTT_SetTTUTimeTimeout and MQTT_RebootDevice2
+ * under their OS names. */
+TTU_API int MQTT_OSS_SetTime(OslClock clock, int timeoutMs);
+TTU_API int MQTT_OSS_Reboot(int timeoutMs);
+
+/* Answers a keep-alive probe of the OS management service with QoS 0 on
+ * "<app>/OS-system/JSON/response/keepAlive": token, timestamp (format 0),
+ * "statusCode" 0, "statusDesc" "OK". Called by the arrival path on the
+ * receive thread. */
 TTU_API void MQTT_OSS_SendKeepAliveResp(int token);
 
 /* ======================================================================== */
 /* ---- Device service, time, reboot and calibration calls ---------------- */
 /* ======================================================================== */
 
+/* Calls of the device service ("esdk"), of the OS management service for a
+ * reboot and the clock, and of a calibration app. All are synchronous
+ * requests: 1 on success, 0 on failure, on a time-out (the request
+ * machinery prints its time-out line; nothing is changed) or when the
+ * framework is not running. Time-outs are in ms; 0 or less waits for
+ * nothing. Answers are read on the calling thread after they arrived; texts
+ * are copied bounded and terminated, members of another JSON type count as
+ * absent. */
 
+#define TTU_ESDK_RESOURCES 16
+#define TTU_ESDK_MODULES 4
+#define TTU_ESDK_NETWORKS 4
+#define TTU_ESDK_APNS 8
+#define TTU_ESDK_IPS 10      /* interface addresses kept of one answer */
+#define TTU_JC_COEFF_MAX 64  /* coefficients MQTT_JcAPP_GetCoeff stores at most */
+#define TTU_ZX_DESC_LEN 128  /* statusDesc of TZxCodeDesc */
 
+#pragma pack(push, 1)
+typedef struct TEsdkResource {
+  char name[32];
+  int32_t cpuUsage;
+  int32_t memUsage;
+  int32_t diskUsage;
+} TEsdkResource;
+
+typedef struct TEsdkModule {
+  char moduleName[32];
+  char imei[32];
+  char firmwareVersion[32];
+  char ifName[16];
+} TEsdkModule;
+
+typedef struct TEsdkNetwork {
+  char mno[32];
+  char rsrp[32];
+  char imsi[32];
+  char rsrq[32];
+  char iccid[32];
+  char mode[32];
+  char apn[80];
+  char rssi[32];
+  char sinr[32];
+  char rscp[32];
+  char ecio[32];
+  char celluarStatus[16];
+  char ipAddress[32];
+} TEsdkNetwork;
+
+typedef struct TEsdkApn {
+  char apn[32];
+  int32_t priority;
+  char userName[32];
+  char authMode[32];
+} TEsdkApn;
+
+typedef struct TEsdkInfo {
+  char vendorId[64];
+  char serialNumber[64];
+  char patchVersion[64];
+  char hardwareModel[64];
+  char hardwareVersion[64];
+  char softwareVersion[64];
+  char esdkVersion[64];
+  TEsdkResource resources[TTU_ESDK_RESOURCES];
+  int32_t resourceCount;
+  TEsdkModule modules[TTU_ESDK_MODULES];
+  int32_t moduleCount;
+  TEsdkNetwork networks[TTU_ESDK_NETWORKS];
+  int32_t networkCount;
+  TEsdkApn apns[TTU_ESDK_APNS];
+  int32_t apnCount;
+} TEsdkInfo;
+
+/* One calibration coefficient; texts of at most 31 characters, terminated. */
+typedef struct TJcCoeff {
+  char name[32];
+  char reg_addr[32];
+  char value[32];
+} TJcCoeff;
+
+typedef struct TZxCodeDesc {
+  int32_t statusCode;
+  char statusDesc[TTU_ZX_DESC_LEN];
+} TZxCodeDesc;
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TEsdkResource) == 44, "TEsdkResource layout");
+TTU_STATIC_ASSERT(sizeof(TEsdkModule) == 112, "TEsdkModule layout");
+TTU_STATIC_ASSERT(sizeof(TEsdkNetwork) == 448, "TEsdkNetwork layout");
+TTU_STATIC_ASSERT(sizeof(TEsdkApn) == 100, "TEsdkApn layout");
+TTU_STATIC_ASSERT(sizeof(TEsdkInfo) == 448 + 16 * 44 + 4 + 4 * 112 + 4 + 4 * 448 + 4 + 8 * 100 + 4,
+                  "TEsdkInfo layout");
+TTU_STATIC_ASSERT(sizeof(TJcCoeff) == 96, "TJcCoeff layout");
+TTU_STATIC_ASSERT(sizeof(TZxCodeDesc) == 4 + TTU_ZX_DESC_LEN, "TZxCodeDesc layout");
+
+/* The device-service answers, zeroed by MQTT_Init; read it after a
+ * successful query (a query running meanwhile on another thread may change
+ * it). */
+TTU_API extern TEsdkInfo g_ESDK;
+
+/* Device-service queries on "<app>/get/request/esdk/<word>", token a text,
+ * no body (envelope timestamp format 1). Lists restart at entry 0 with every
+ * answer that has a body, stop at their capacity and count what was stored;
+ * fields of absent members keep their previous content. */
+/* "deviceInfo": no status check; the seven texts of "body" and "ESN" (into
+ * g_ESN), printed; a non-empty "serialNumber" also goes to DBC_SetTTUId.
+ * 1 whenever an answer arrived. */
+TTU_API int MQTT_GetDeviceInfo2(int timeoutMs);
+/* "resourceInfo": no status check; each member of the "body" object is one
+ * entry named by the member (usage figures it lacks are 0). Without a body
+ * object: 1, nothing changed. */
+TTU_API int MQTT_GetResourceInfo2(int timeoutMs);
+/* "cellularNetworkInfo", "cellularModuleInfo", "apn": "statusCode" must be
+ * 200 (else "statusCode=%d statusDesc=%s \n" is printed and the result is 0);
+ * each object of the "body" array is one entry, printed field by field.
+ * Without a body array: 1, nothing changed. */
+TTU_API int MQTT_GetCellularNetworkInfo2(int timeoutMs);
+TTU_API int MQTT_GetCellularModuleInfo2(int timeoutMs);
+TTU_API int MQTT_GetAPNInfo2(int timeoutMs);
+
+/* Interface addresses on "<app>/set/request/esdk/ipAddr" and
+ * "<app>/get/request/esdk/ipAddr" with a fixed time-out of 3000 ms. Texts are
+ * escaped as JSON strings in the bodies. Add and delete return 0 without a
+ * request when a text is null or the prefix length is below 8; 1 when the
+ * answer's "statusCode" is 200, else the status line is printed and 0. */
+TTU_API int MQTT_AddDevIP(const char *dev, const char *ip, int prefixLength);
+TTU_API int MQTT_DelDevIP(const char *dev, const char *ip, int prefixLength);
+/* The addresses of an interface (null: 0, nothing sent) into the library's
+ * private address table (at most 10, printed): 1 with status 200 and a
+ * non-empty body list (or no body), 0 otherwise. */
+TTU_API int MQTT_GetDevIP(const char *dev);
+
+/* OS management: "reboot" with body {"delayTime": 3}; "setTime" with body
+ * "setTime" = the clock as "YYYY-MM-DDThh:mm:ss". 0 also when the answer's
+ * "statusCode" is present and not 0. MQTT_SetTTUTime waits 5000 ms. */
+TTU_API int MQTT_RebootDevice2(int timeoutMs);
+TTU_API int MQTT_SetTTUTimeTimeout(OslClock clock, int timeoutMs);
+TTU_API int MQTT_SetTTUTime(OslClock clock);
+
+/* A calibration app named by the caller (null: 0, nothing sent); fixed
+ * time-out 3000 ms; the requests are JSON objects with a text token and a
+ * timestamp of format 0. */
+/* "<app>/action/request/<target>/DBG_ACTION" with body {"nAdjustAcType":
+ * type}: 1 for an answer "status" "OK" or "ok" or one without a text
+ * "status", 0 for any other status or a time-out. */
+TTU_API int MQTT_JcAPP_Adjust(const char *target, int type);
+/* "<app>/get/request/<target>/DBG_GetCoeff" with body {}: the objects of the
+ * answer's "body" array fill coeffs in order, at most TTU_JC_COEFF_MAX
+ * (coeffs must have room for that many); *count receives the number stored
+ * (0 on a time-out or without an array). 1 when an answer arrived; 0 when
+ * coeffs or count is null (nothing sent). */
+TTU_API int MQTT_JcAPP_GetCoeff(const char *target, TJcCoeff *coeffs, int *count);
+
+/* "statusCode" of an answer (0 when absent or not a 32-bit integer) and
+ * "statusDesc", or "status" when there is no text "statusDesc", into out
+ * (at most 127 characters, terminated). Result: out->statusDesc, or null for
+ * a null answer or record, or when there is neither text (the code is still
+ * stored then). */
+TTU_API char *GetZxCodeDesc(const cJSON *answer, TZxCodeDesc *out);
 
 /* ======================================================================== */
 /* ---- Frame monitor ------------------------------------------------------ */
 /* ======================================================================== */
 
+/* Frames an app sends or receives, queued in a ring while monitoring is on
+ * and published hex-encoded by the task "t_sendFrame" to the frame log
+ * server on "<app>/set/request/logserver/framelog". Other apps switch an
+ * app's monitoring with a "frame_ctrl" notification. */
 
+#define TTU_FRAME_SLOTS_MIN 2
+#define TTU_FRAME_SLOTS_MAX 32767
+#define TTU_FRAME_INIT_MARK 'U'
+/* Filter of the frame_ctrl notifications of every app. */
+#define TTU_FRAME_CTRL_FILTER "+/notify/event/*/frame_ctrl/#"
+/* Topic of this app's frame_ctrl notifications after "<app>/". */
+#define TTU_FRAME_CTRL_TOPIC "notify/event/*/frame_ctrl"
 
+#pragma pack(push, 1)
+/* One captured frame. data is a heap block of len bytes owned by the node:
+ * once queued, by the ring; once taken from it, by the taker (free()). */
+typedef struct TFrameNode {
+  char port[32];
+  OslClock clock;
+  uint8_t type;
+  uint16_t len;
+  unsigned char *data;
+} TFrameNode;
+
+/* A ring of frames with one reader; at most slotCount - 1 unread frames
+ * (from readIndex up to, not including, writeIndex). items is calloc'ed by
+ * TFrameQueue_Init and released with free(). Every operation below takes
+ * one process-wide ring lock, so producers on any threads and a reader may
+ * use a ring at once; fields are read through the operations. */
+typedef struct TFrameQueue {
+  uint16_t slotCount;
+  int16_t oldestIndex;
+  uint16_t writeIndex;
+  TFrameNode *items;
+  int16_t readIndex;
+  char appName[64];
+  uint8_t initMark; /* 'U' once FrameM_Init has run */
+  uint8_t enable;   /* frames are queued only while it is not 0; atomic */
+} TFrameQueue;
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TFrameNode) == 44 + sizeof(void *), "TFrameNode layout");
+TTU_STATIC_ASSERT(sizeof(TFrameQueue) == 74 + sizeof(void *), "TFrameQueue layout");
+
+/* The ring of the FrameM_ operations and its task. */
+TTU_API extern TFrameQueue g_FrameMonitor;
+
+/* Sets slotCount and allocates the zero-filled slots (frames still held by
+ * an earlier array are freed with it); indexes outside the new ring restart
+ * at 0. 1 done, 0 for a null queue, a count outside 2..32767 or no memory. */
+TTU_API int TFrameQueue_Init(TFrameQueue *queue, int slotCount);
+/* Copies the node into the ring, which then owns its data; when the ring is
+ * full the oldest unread frame is dropped and its data freed. 1 queued, 0
+ * not (null or uninitialised queue, null node, or data null with len > 0):
+ * the data stays the caller's. */
+TTU_API int TFrameQueue_PutFrame(TFrameQueue *queue, const TFrameNode *node);
+/* The address of readIndex (may be unaligned: read it with memcpy). */
+TTU_API int16_t *TFrameQueue_GetIndex(TFrameQueue *queue);
+/* When readIndex equals writeIndex and the ring still holds a frame at
+ * oldestIndex, moves readIndex there (a full ring does not read as empty). */
+TTU_API void TFrameQueue_UpdateIndex(TFrameQueue *queue);
+/* 1 when there is an unread frame, else 0. */
+TTU_API int TFrameQueue_Search(TFrameQueue *queue);
+/* Takes the next unread frame into out (its data now the caller's) and
+ * advances readIndex: 1, or 0 when nothing is unread. */
+TTU_API int TFrameQueue_GetEvent(TFrameQueue *queue, TFrameNode *out);
+TTU_API int TFrameQueue_GetUnreadEventNum(TFrameQueue *queue);
+/* Every frame counts as read; the unread ones are dropped (data freed). */
+TTU_API void TFrameQueue_Reset_Event(TFrameQueue *queue);
+/* Prints the unread count ("未读报文数目：%d \n"), then takes every unread
+ * frame, printing its type, length and bytes, and frees its data. */
+TTU_API void TFrameQueue_Print(TFrameQueue *queue);
+
+/* Fills node: the capture time (Osl_Get_Real_Clock), the port text (at most
+ * 32 characters), the type (8 bits), the length (16 bits) and a heap copy of
+ * that many bytes (none for a null data or no memory: len 0). Result: node
+ * (null for a null node). */
+TTU_API TFrameNode *TFrameNode_Create(TFrameNode *node, const char *port, int type,
+                                      unsigned int length, const unsigned char *data);
+
+/* Once per process (later calls return 1 and change nothing): zeroes
+ * g_FrameMonitor, makes its ring, keeps the app name, starts "t_sendFrame",
+ * subscribes TTU_FRAME_CTRL_FILTER (behind two "+" levels in trans mode) and registers OnMqttUserCb_Mgnt_Frame. Monitoring starts
+ * disabled. 0 for a null name or a slot count outside 2..32767. */
+TTU_API int FrameM_Init(const char *appName, int slotCount);
+/* Monitoring on (flag not 0) or off. */
+TTU_API void FrameM_Enable(int flag);
+/* Queues the node while monitoring is on (the ring then owns its data):
+ * 1; otherwise nothing happens, the data stays the caller's: 0 (also before
+ * FrameM_Init). */
+TTU_API int FrameM_AddFrame(const TFrameNode *node);
+/* Publishes with QoS 0 on "<app>/" TTU_FRAME_CTRL_TOPIC the envelope
+ * with body {"appName": target ("ALL": every app), "enable": flag}. Result:
+ * the publish result (0 success; a null target is refused). */
+TTU_API int FrameM_EnableFrameMonitor(const char *target, int enable);
+/* The "frame_ctrl" event callback (receive thread): 0 when level 4 is not
+ * "frame_ctrl"; otherwise sets monitoring from "body"."enable" (0 when
+ * absent) when "body"."appName" is absent, this app's name or "ALL", and
+ * returns 1. */
+TTU_API int OnMqttUserCb_Mgnt_Frame(const TTitleDef *title, cJSON *json);
+/* Publishes the node on topic with QoS 0 (qos is ignored): envelope with
+ * the token, the capture time (format 1) and body "port", "type", "len"
+ * (decimal texts) and "buff" (the bytes in upper-case hexadecimal), sized
+ * from the frame. Result: the publish result (0 success). */
+TTU_API int PublishFrameMonitor(const char *topic, int qos, const char *token,
+                                const TFrameNode *node);
+/* The body of "t_sendFrame": publishes the frames of g_FrameMonitor, for the
+ * life of the process. */
+TTU_API void *TaskFrame_Send(void *arg);
 
 TTU_EXTERN_C_END
 

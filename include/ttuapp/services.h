@@ -20,31 +20,1196 @@ TTU_EXTERN_C_BEGIN
 /* ---- Carrier router requests and reports ------------------------------- */
 /* ======================================================================== */
 
+/* Calls of the carrier router app ("ccoRouter"): one synchronous request per
+ * router service on "<app>/ccoRouter/JSON/<op>/request/<word>", members
+ * "token" (a number), "timestamp" (format 1), "prio", then the service's own.
+ * Addresses travel as 12 lower-case hexadecimal characters, frames as base64.
+ *
+ * Every request call takes (record, time-out in ms) and returns 1 when the
+ * router answered and did not report failure, 0 when no answer came in time,
+ * when the router refused (its "reason" is then copied, bounded and
+ * terminated, into the record's reason), when a report the call waits for did
+ * not come in time, or when the record's lengths exceed its arrays (nothing is
+ * sent then). Time-out "default": 0 means g_TaskInit.timeout (see
+ * RDB_GetRealTimeout); "unchanged": 0 or less publishes and fails at once.
+ * Calls block the calling thread; never call them from a framework callback
+ * (the answer cannot arrive while the receive thread waits).
+ *
+ * The answers to the information queries come as separate reports after the
+ * request's own answer; CCO_UserMqttArrivedUserCb, installed by the app as
+ * the framework's arrival hook, stores them in g_CCONotifyReport and hands
+ * found meters, offline nodes and concurrent-read results to the callbacks. */
+
+#define TPLC_ADDR_LEN 6            /* bytes of a meter or module address */
+#define TPLC_REASON_LEN 256        /* the router's failure text, terminated */
+#define TPLC_ACQ_FILES_MAX 256     /* entries of the acquisition-file records */
+#define TPLC_REQ_DATA_MAX 259      /* request frame bytes of a TPlcFrame */
+#define TPLC_RSP_DATA_MAX 255      /* answer frame bytes of a TPlcFrame (8-bit length) */
+#define TPLC_CONCURRENT_MAX 2048   /* frame bytes of a TPlcConcurrent and a TConcurrentRpt */
+#define TPLC_BROADCAST_MAX 256     /* frame bytes of the broadcast records */
+#define TPLC_CHIP_NODES 4          /* chip-information elements held in place */
+#define TPLC_NEIGHBOUR_NIDS 16     /* neighbour network identifiers */
+#define PLC_ERRCODE_COUNT 16       /* rows of g_strErrCodeArr */
+
+#pragma pack(push, 1)
+
+/* Configuration of RDB_PLC_InitTask; only timeout is used. */
+typedef struct TPlcTaskInit {
+  int32_t timeout;       /* ms, for calls given a time-out of 0 */
+  uint8_t reserved[68];  /* stored, not used */
+} TPlcTaskInit;
+
+/* One row of g_strErrCodeArr. */
+typedef struct TPlcErrCode {
+  int32_t code;
+  const char *name;
+} TPlcErrCode;
+
+/* ---- Report elements (allocated by the report handler) ---- */
+
+typedef struct TNetTopoNode {
+  char nodeAddr[32];
+  int32_t tei;
+  int32_t proxyTei;
+  int32_t nodeLevel;
+  int32_t nodeRole;
+} TNetTopoNode;
+
+typedef struct TChipInfoNode {
+  int32_t nodeSN;
+  char nodeAddr[32];
+  int32_t devType;
+  char chipID[64];
+  char chipSoftVer[16];
+} TChipInfoNode;
+
+typedef struct TNodeLineNode {
+  int32_t nodeSN;
+  char nodeAddr[32];
+  int32_t nodeLineInfo;
+} TNodeLineNode;
+
+typedef struct TSlaveModeNode {
+  char nodeAddr[32];
+  int32_t devType;
+  int32_t upgFlag;
+  char vendorCode[32];
+  int32_t modeIDLen;
+  int32_t modeIDFormat;
+  char modeIDInfo[32];
+} TSlaveModeNode;
+
+typedef struct TNodeVersionNode {
+  char nodeAddr[32];
+  char softVer[32];
+  char softDate[32];
+  char factory[32];
+  char chipCode[32];
+} TNodeVersionNode;
+
+/* The multi-network block: this network, its master and its neighbours. */
+typedef struct TPlcMultiNetInfo {
+  char selfNID[32];
+  char selfMasterAddr[32];
+  char neighbourNID[TPLC_NEIGHBOUR_NIDS][32];
+  int32_t count; /* identifiers stored */
+} TPlcMultiNetInfo;
+
+/* The host module's identification block. */
+typedef struct TPlcHostModeIDInfo {
+  char vendorCode[32];
+  int32_t modeIDLen;
+  int32_t modeIDFormat;
+  char modeIDInfo[32];
+} TPlcHostModeIDInfo;
+
+/* The module information block. */
+typedef struct TPlcModeInfoData {
+  char factory[32];
+  char moduleVendorCode[32];
+  char softDate[32];
+  char softVer[32];
+} TPlcModeInfoData;
+
+/* ---- The report store ---- */
+/* Each done flag is 1 once a report of its kind has been stored; the query
+ * of that kind clears it before sending. List reports hold a new array of
+ * count element pointers per report, never freed (pointers handed out stay
+ * valid for the life of the process). */
+
+typedef struct TCcoNetTopoRpt {
+  TNetTopoNode **nodes;
+  int32_t count;
+  int32_t done;
+} TCcoNetTopoRpt;
+
+typedef struct TCcoChipInfoRpt {
+  TChipInfoNode nodes[TPLC_CHIP_NODES];
+  int32_t count; /* elements stored, at most 4 */
+  int32_t done;
+} TCcoChipInfoRpt;
+
+typedef struct TCcoMultiNetRpt {
+  TPlcMultiNetInfo info;
+  int32_t done;
+} TCcoMultiNetRpt;
+
+typedef struct TCcoNodeLineRpt {
+  TNodeLineNode **nodes;
+  int32_t count;
+  int32_t done;
+} TCcoNodeLineRpt;
+
+typedef struct TCcoNetworkSizeRpt {
+  int32_t size;
+  int32_t done;
+} TCcoNetworkSizeRpt;
+
+typedef struct TCcoSlaveModeRpt {
+  TSlaveModeNode **nodes;
+  int32_t count;
+  int32_t done;
+} TCcoSlaveModeRpt;
+
+typedef struct TCcoHostModeIDRpt {
+  TPlcHostModeIDInfo info;
+  int32_t done;
+} TCcoHostModeIDRpt;
+
+typedef struct TCcoModeInfoRpt {
+  TPlcModeInfoData info;
+  int32_t done;
+} TCcoModeInfoRpt;
+
+typedef struct TCcoNodeVersionRpt {
+  TNodeVersionNode **nodes;
+  int32_t count;
+  int32_t done;
+} TCcoNodeVersionRpt;
+
+typedef struct TCcoNotifyReport {
+  TCcoNetTopoRpt netTopoInfo;
+  TCcoChipInfoRpt chipInformation;
+  TCcoMultiNetRpt multiNetInformation;
+  TCcoNodeLineRpt nodeLineInformation;
+  TCcoNetworkSizeRpt networkSize;
+  TCcoSlaveModeRpt slaveModeID;
+  TCcoHostModeIDRpt hostModeID;
+  TCcoModeInfoRpt modeInfo;
+  TCcoNodeVersionRpt nodeversion;
+} TCcoNotifyReport;
+
+/* ---- Callback records (valid during the callback only) ---- */
+
+typedef struct TSearchMeterRpt {
+  char acqAddr[32];
+  char macAddr[16];
+  int32_t proType;
+  int32_t deviceType;
+} TSearchMeterRpt;
+
+typedef struct TNodeOfflineRpt {
+  char nodeAddr[32];
+  int32_t status;
+  int32_t offlineTime;
+  int32_t offlineReason;
+} TNodeOfflineRpt;
+
+typedef struct TConcurrentRpt {
+  int32_t proType;
+  char acqAddr[36];
+  int32_t dataLen;                     /* bytes of data */
+  uint8_t data[TPLC_CONCURRENT_MAX];  /* the decoded frame */
+} TConcurrentRpt;
+
+/* ---- Request records ---- */
+/* status: a byte the library leaves untouched. reason: the router's text,
+ * copied bounded and terminated when it refuses. */
+
+typedef struct TPlcMasterNode {
+  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcMasterNode;
+
+typedef struct TPlcAcqFileEntry {
+  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t proType;
+} TPlcAcqFileEntry;
+
+typedef struct TPlcAcqFilesSet {
+  uint16_t count; /* entries to send, at most 256 */
+  TPlcAcqFileEntry entries[TPLC_ACQ_FILES_MAX];
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcAcqFilesSet;
+
+typedef struct TPlcAcqFileInfo {
+  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t reserved[3]; /* untouched */
+  uint8_t proType;
+} TPlcAcqFileInfo;
+
+/* A page of the router's acquisition files: curMeterNum entries from
+ * startIndex. The answer fills at most curMeterNum entries (all 256 when
+ * curMeterNum is 0 or less) and both counts say how many. */
+typedef struct TPlcAcqFilesQuery {
+  int32_t startIndex;
+  int32_t curMeterNum;
+  uint8_t reserved[2]; /* untouched */
+  uint16_t count;
+  uint8_t count8;      /* the count again, 255 for 255 and more */
+  TPlcAcqFileInfo entries[TPLC_ACQ_FILES_MAX];
+} TPlcAcqFilesQuery;
+
+typedef struct TPlcAcqFilesDel {
+  uint8_t count;
+  uint8_t addrs[TPLC_ACQ_FILES_MAX][TPLC_ADDR_LEN];
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcAcqFilesDel;
+
+typedef struct TPlcResult {
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcResult;
+
+/* A frame to a meter (reqLen bytes of reqData, at most 259) and its answer
+ * (rspLen bytes of rspData, at most 255). */
+typedef struct TPlcFrame {
+  uint8_t proType;
+  uint8_t reserved1[2];    /* untouched */
+  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t reserved2[1531]; /* untouched */
+  uint16_t reqLen;
+  uint8_t reqData[259];
+  uint8_t rspLen;
+  uint8_t rspData[257];
+  char reason[TPLC_REASON_LEN];
+} TPlcFrame;
+
+typedef struct TPlcSearchMeter {
+  int32_t prio;
+  char starttime[64];
+  char schUnit[32];
+  int32_t schValue;
+  int32_t retry;
+  int32_t slice;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcSearchMeter;
+
+typedef struct TPlcPrio {
+  int32_t prio;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcPrio;
+
+typedef struct TPlcConcurrent {
+  int32_t prio;
+  char acqAddr[32];
+  uint8_t frame[TPLC_CONCURRENT_MAX];
+  int32_t frameLen; /* at most 2048 */
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcConcurrent;
+
+/* nodes: the report's element-pointer array (TNetTopoNode **,
+ * TNodeLineNode **, TSlaveModeNode ** or TNodeVersionNode ** by the call),
+ * owned by the library and valid for the life of the process. */
+typedef struct TPlcNodeList {
+  int32_t prio;
+  void *nodes;
+  int32_t count;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcNodeList;
+
+typedef struct TPlcChipInfo {
+  int32_t prio;
+  TChipInfoNode nodes[TPLC_CHIP_NODES];
+  int32_t count;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcChipInfo;
+
+typedef struct TPlcMultiNet {
+  int32_t prio;
+  TPlcMultiNetInfo info;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcMultiNet;
+
+typedef struct TPlcValue {
+  int32_t prio;
+  int32_t value;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcValue;
+
+typedef struct TPlcHostModeID {
+  int32_t prio;
+  TPlcHostModeIDInfo info;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcHostModeID;
+
+typedef struct TPlcModeInfo {
+  int32_t prio;
+  TPlcModeInfoData info;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcModeInfo;
+
+typedef struct TPlcBroadcastDelay {
+  int32_t prio;
+  int32_t proType;
+  uint8_t frame[TPLC_BROADCAST_MAX];
+  int32_t frameLen; /* at most 256 */
+  int32_t delay;    /* out */
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcBroadcastDelay;
+
+typedef struct TPlcBroadcastCmd {
+  int32_t prio;
+  int32_t proType;
+  uint8_t frame[TPLC_BROADCAST_MAX];
+  int32_t frameLen; /* at most 256 */
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcBroadcastCmd;
+
+typedef struct TPlcMeteringState {
+  int32_t prio;
+  char lastReceived[64];
+  int32_t ctrlstat;
+  int32_t searchstat;
+  int32_t autoReading;
+  int32_t initDataCount;
+  int32_t initParamCount;
+  int32_t resetModuleCount;
+  int32_t resetRouterCount;
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcMeteringState;
+
+typedef struct TPlcModuleInfo {
+  int32_t prio;
+  char communicationMode[32];
+  int32_t slaveMonitorOvertime;
+  int32_t BroadcastMaxOvertime;
+  int32_t packageMaxLen;
+  int32_t upgradeMaxPackLen;
+  int32_t upgradeActionWaitTime;
+  int32_t BroadcastDelaySuccess;
+  char moduleaddr[32];
+  int32_t supportMaxSlaveNum;
+  int32_t supportSlaveNum;
+  char moduleVerInfo[32];
+  uint8_t status;
+  char reason[TPLC_REASON_LEN];
+} TPlcModuleInfo;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TPlcTaskInit) == 72, "TPlcTaskInit is 72 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcErrCode) == 4 + sizeof(void *), "TPlcErrCode layout");
+TTU_STATIC_ASSERT(sizeof(TNetTopoNode) == 48, "TNetTopoNode is 48 bytes");
+TTU_STATIC_ASSERT(sizeof(TChipInfoNode) == 120, "TChipInfoNode is 120 bytes");
+TTU_STATIC_ASSERT(sizeof(TNodeLineNode) == 40, "TNodeLineNode is 40 bytes");
+TTU_STATIC_ASSERT(sizeof(TSlaveModeNode) == 112, "TSlaveModeNode is 112 bytes");
+TTU_STATIC_ASSERT(sizeof(TNodeVersionNode) == 160, "TNodeVersionNode is 160 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcMultiNetInfo) == 580, "TPlcMultiNetInfo is 580 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcHostModeIDInfo) == 72, "TPlcHostModeIDInfo is 72 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcModeInfoData) == 128, "TPlcModeInfoData is 128 bytes");
+TTU_STATIC_ASSERT(sizeof(TCcoNotifyReport) == 1320 + 4 * sizeof(void *), "TCcoNotifyReport layout");
+TTU_STATIC_ASSERT(sizeof(TSearchMeterRpt) == 56, "TSearchMeterRpt is 56 bytes");
+TTU_STATIC_ASSERT(sizeof(TNodeOfflineRpt) == 44, "TNodeOfflineRpt is 44 bytes");
+TTU_STATIC_ASSERT(sizeof(TConcurrentRpt) == 2092, "TConcurrentRpt is 2092 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcMasterNode) == 263, "TPlcMasterNode is 263 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcAcqFilesSet) == 2051, "TPlcAcqFilesSet is 2051 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcAcqFilesQuery) == 2573, "TPlcAcqFilesQuery is 2573 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcAcqFilesDel) == 1794, "TPlcAcqFilesDel is 1794 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcResult) == 257, "TPlcResult is 257 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcFrame) == 2315, "TPlcFrame is 2315 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcSearchMeter) == 369, "TPlcSearchMeter is 369 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcPrio) == 261, "TPlcPrio is 261 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcConcurrent) == 2345, "TPlcConcurrent is 2345 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcNodeList) == 265 + sizeof(void *), "TPlcNodeList layout");
+TTU_STATIC_ASSERT(sizeof(TPlcChipInfo) == 745, "TPlcChipInfo is 745 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcMultiNet) == 841, "TPlcMultiNet is 841 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcValue) == 265, "TPlcValue is 265 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcHostModeID) == 333, "TPlcHostModeID is 333 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcModeInfo) == 389, "TPlcModeInfo is 389 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcBroadcastDelay) == 529, "TPlcBroadcastDelay is 529 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcBroadcastCmd) == 525, "TPlcBroadcastCmd is 525 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcMeteringState) == 353, "TPlcMeteringState is 353 bytes");
+TTU_STATIC_ASSERT(sizeof(TPlcModuleInfo) == 389, "TPlcModuleInfo is 389 bytes");
+
+/* Callbacks of the unsolicited reports; they run on the framework's receive
+ * thread, the record valid during the call only. */
+typedef void (*TPlcSearchMeterCb)(TSearchMeterRpt *report);
+typedef void (*TPlcConcurrentCb)(TConcurrentRpt *report);
+typedef void (*TPlcNodeOfflineCb)(TNodeOfflineRpt *report);
+
+TTU_API extern TPlcTaskInit g_TaskInit;
+/* The latest report of each kind. Stored by the receive thread under a lock
+ * that the queries take while copying; an app reading it directly should
+ * read a kind only after its done flag and while no query of it runs. */
+TTU_API extern TCcoNotifyReport g_CCONotifyReport;
+TTU_API extern const TPlcErrCode g_strErrCodeArr[PLC_ERRCODE_COUNT];
+TTU_API extern const int g_strErrCodeArrCount; /* 16 */
+TTU_API extern TPlcSearchMeterCb g_cb_onSearchMeter;
+TTU_API extern TPlcConcurrentCb g_cb_onReportConcurrent;
+TTU_API extern TPlcNodeOfflineCb g_cb_nodeOffline;
+
+/* Copies *init into g_TaskInit and zeroes g_CCONotifyReport (earlier report
+ * arrays are dropped, not freed); 1 (0 for a null init, nothing changed).
+ * Call it once before the other calls, while no report can arrive. */
+TTU_API int RDB_PLC_InitTask(const TPlcTaskInit *init);
+/* timeoutMs when it is not 0, else g_TaskInit.timeout. */
+TTU_API int RDB_GetRealTimeout(int timeoutMs);
+/* The name of the error code ("ID_ERRCODE_..."), or "" for an unknown code;
+ * a constant text. No call records a code: the app passes one it got. */
+TTU_API const char *PLC_GetLastErrorCodeString(int code);
+/* Install (or, with null, remove) a report callback, replacing the previous
+ * one; the result is the callback pointer cut to an int (0 for null). */
+TTU_API int PLC_SetOnSearchMeterCB(TPlcSearchMeterCb callback);
+TTU_API int PLC_SetOnReportConcurrentCB(TPlcConcurrentCb callback);
+TTU_API int PLC_SetOnNodeOfflineCB(TPlcNodeOfflineCb callback);
+/* The router's report handler, shaped as the framework's arrival hook: 1 when
+ * the topic is a router report to this app ("ccoRouter/<app>/JSON/report/
+ * notification/<name>"; it is stored or handed to its callback), else 0. The
+ * library does not install it: pass it to MQTT_SetMqttArrivedUserCb or call
+ * it from the app's own hook. Runs on the receive thread. */
+TTU_API int CCO_UserMqttArrivedUserCb(const char *topic, cJSON *json);
+
+/* Master node address (get/masterNode): the first 12 hexadecimal characters
+ * of "masterNode" into addr (6 bytes; untouched when it is missing or not
+ * hexadecimal); 1 whenever answered. Time-out default. */
+TTU_API int RDB_PLC_ReadMasterAddr(uint8_t *addr, int timeoutMs);
+/* set/masterNode with "masterNode" the address in hex. Time-out default. */
+TTU_API int RDB_SetMasterNodeAddr(TPlcMasterNode *rec, int timeoutMs);
+/* Acquisition files (time-outs default). Set: count entries (0 when count is
+ * above 256). Get: a page, 1 whenever answered. Delete: count addresses. */
+TTU_API int RDB_PLC_SetAcqFiles(TPlcAcqFilesSet *rec, int timeoutMs);
+TTU_API int RDB_PLC_GetAcqFiles(TPlcAcqFilesQuery *rec, int timeoutMs);
+TTU_API int RDB_PLC_DelAcqFiles(TPlcAcqFilesDel *rec, int timeoutMs);
+TTU_API int RDB_PLC_ClearAcqFiles(TPlcResult *rec, int timeoutMs);
+/* A frame to the meter at rec->addr ("frameTimeout" the time-out in s) or
+ * through the router ("frameTimeout" in units of 100 ms); the answer frame
+ * into rspData/rspLen. An answer above 255 bytes keeps 255, prints a line and
+ * says so in reason (the result stays 1). Time-outs default. */
+TTU_API int RDB_PLC_MonitorNode(TPlcFrame *rec, int timeoutMs);
+TTU_API int RDB_PLC_DataTrans(TPlcFrame *rec, int timeoutMs);
+/* The answer's "delay" (0 without one, without an answer, or when reqLen is
+ * above 259); the status is not examined. Time-out default. */
+TTU_API int RDB_PLC_GetMonitorNodeDelay(TPlcFrame *rec, int timeoutMs);
+/* Meter search, on and off; found meters come as searchMeter reports to
+ * g_cb_onSearchMeter. Time-outs default. */
+TTU_API int RDB_PLC_EnableSearchMeter(TPlcSearchMeter *rec, int timeoutMs);
+TTU_API int RDB_PLC_DisSearchMeter(TPlcPrio *rec, int timeoutMs);
+/* Concurrent reading of frameLen frame bytes (0 when above 2048); results
+ * come later as reportConcurrent reports to g_cb_onReportConcurrent. */
+TTU_API int RDB_PLC_Concurrent(TPlcConcurrent *rec, int timeoutMs);
+/* Queries answered by a report (time-outs default, used twice: for the
+ * answer, then for the report). Only a report stored after the request was
+ * sent satisfies the call. */
+TTU_API int RDB_PLC_NetTopoInfo(TPlcNodeList *rec, int timeoutMs);
+TTU_API int RDB_PLC_ChipInformation(TPlcChipInfo *rec, int timeoutMs);
+TTU_API int RDB_PLC_MultiNetInformation(TPlcMultiNet *rec, int timeoutMs);
+TTU_API int RDB_PLC_NodeLineInformation(TPlcNodeList *rec, int timeoutMs);
+TTU_API int RDB_PLC_NetworkSize(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_SlaveModeID(TPlcNodeList *rec, int timeoutMs);
+TTU_API int RDB_PLC_HostModeID(TPlcHostModeID *rec, int timeoutMs);
+TTU_API int RDB_PLC_ModeInfo(TPlcModeInfo *rec, int timeoutMs);
+TTU_API int RDB_PLC_Nodeversion(TPlcNodeList *rec, int timeoutMs);
+/* Frequency band, switches, broadcasts and metering control: time-outs
+ * unchanged. MeteringCtrl: value 0 pause, 1 resume, 2 restart; another value
+ * sends nothing and gives 0. Broadcasts give 0 when frameLen is above 256. */
+TTU_API int RDB_PLC_SetHplcFreq(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_GetHplcFreq(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_IdentiAreaCfg(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_NodeOfflineCfg(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_RefuseNodeReportCfg(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_BroadcastDelay(TPlcBroadcastDelay *rec, int timeoutMs);
+TTU_API int RDB_PLC_BroadcastCmd(TPlcBroadcastCmd *rec, int timeoutMs);
+/* Members present in the answer are copied, the others stay as they were. */
+TTU_API int RDB_PLC_MeteringState(TPlcMeteringState *rec, int timeoutMs);
+TTU_API int RDB_PLC_MeteringCtrl(TPlcValue *rec, int timeoutMs);
+TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
 
 
 /* ======================================================================== */
 /* ---- Serial-port manager and virtual serial ports ---------------------- */
 /* ======================================================================== */
 
+/* Calls of the serial-port manager app ("uartManager") and virtual serial
+ * ports. Requests go to "<app>/uartManager/JSON/<op>/request/<port>/<word>"
+ * with "token" (a number) and "timestamp" (format 1) first; the manager says
+ * success with "status" "OK" (any letter case). Every request call takes
+ * (record, time-out in ms), passes the time-out unchanged (0 or less
+ * publishes and fails at once) and returns 1 for success, 0 for a refusal
+ * (its status text is then in the record), no answer in time, or lengths
+ * beyond the record's arrays (nothing sent). Port names are single topic
+ * levels. Calls block the calling thread; never call them from a framework
+ * callback. */
+
+#define TCOM_STATUS_LEN 64   /* the manager's status text, terminated */
+#define TCOM_DATA_MAX 2048   /* bytes of a transfer, each way */
+#define TVCOM_MAX 6          /* virtual ports of a process */
+#define TVCOM_BUFFER_SIZE 2048
+
+/* Parity codes of the line settings. */
+#define TCOM_PARITY_NONE 0
+#define TCOM_PARITY_ODD 1
+#define TCOM_PARITY_EVEN 2
+
+#pragma pack(push, 1)
+
+/* Line settings and work mode. */
+typedef struct TComMgnt {
+  char mode[32];
+  char port[32];
+  int32_t baudRate;
+  int32_t byteSize;
+  int32_t parity;   /* 0 none, 1 odd, 2 even; another value is not sent */
+  int32_t stopBits;
+  uint8_t reserved; /* untouched */
+  char status[TCOM_STATUS_LEN];
+} TComMgnt;
+
+/* A port's settings as the manager reports them. */
+typedef struct TComInfo {
+  char port[32];
+  char mode[32];
+  char onlyAppName[64];
+  int32_t baudRate;
+  int32_t byteSize;
+  int32_t parity;
+  int32_t stopBits;
+} TComInfo;
+
+/* A transparent transfer: dataLen bytes out of the port, the answer in
+ * rspData/rspLen. */
+typedef struct TComTrans {
+  char port[32];
+  int32_t prio;
+  int32_t prm;
+  int32_t byteTimeout;
+  int32_t frameTimeout;
+  int32_t taskTimeout;
+  int32_t estSize;
+  int32_t baudRate;
+  int32_t byteSize;
+  int32_t parity;
+  int32_t stopBits;
+  int32_t dataLen; /* at most 2048 */
+  uint8_t data[TCOM_DATA_MAX];
+  int32_t rspLen;
+  uint8_t rspData[TCOM_DATA_MAX];
+  uint8_t reserved; /* untouched */
+  char status[TCOM_STATUS_LEN];
+} TComTrans;
+
+typedef struct TComRegister {
+  char port[32];
+  uint8_t reserved; /* untouched */
+  char status[TCOM_STATUS_LEN];
+} TComRegister;
+
+/* A byte ring: size a power of two; equal indexes mean empty and nothing
+ * marks full, so at most size - 1 bytes wait and a writer that laps the
+ * reader overwrites unread bytes. One writer and one reader at a time. */
+typedef struct TUartBuffer {
+  uint16_t writeIndex;
+  uint16_t readIndex;
+  uint8_t *data;
+  uint16_t size;
+} TUartBuffer;
+
+/* A virtual serial port: writes go to the manager without waiting, data the
+ * manager pushes for the port collects in rxBuffer. */
+typedef struct TVcom {
+  char name[64];
+  TUartBuffer auxBuffer; /* created with the port, not used by the library */
+  TUartBuffer rxBuffer;
+} TVcom;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TComMgnt) == 81 + TCOM_STATUS_LEN, "TComMgnt layout");
+TTU_STATIC_ASSERT(sizeof(TComInfo) == 144, "TComInfo is 144 bytes");
+TTU_STATIC_ASSERT(sizeof(TComTrans) == 4177 + TCOM_STATUS_LEN, "TComTrans layout");
+TTU_STATIC_ASSERT(sizeof(TComRegister) == 33 + TCOM_STATUS_LEN, "TComRegister layout");
+TTU_STATIC_ASSERT(sizeof(TUartBuffer) == 6 + sizeof(void *), "TUartBuffer layout");
+TTU_STATIC_ASSERT(sizeof(TVcom) == 76 + 2 * sizeof(void *), "TVcom layout");
+
+/* The registered virtual ports, in creation order, and their number. */
+TTU_API extern TVcom *g_vcom_array[TVCOM_MAX];
+TTU_API extern int g_vcom_count;
+
+/* Ring buffer. InitUartBuffer zeroes the record, sets size (cut to 16 bits)
+ * and allocates size bytes with malloc (the caller's to free; none for size
+ * 0, so 65536 gets none); returns buf. Push stores count bytes at writeIndex, wrapping and
+ * not looking at readIndex (nothing for a null record or one without
+ * storage); the writer publishes writeIndex after the bytes, the reader's
+ * count reads it before them. PopUartOneByte does not check for emptiness:
+ * ask GetUartBufferLeftCount first. EmptyUartBuffer must not race with a
+ * writer or a reader. */
+TTU_API TUartBuffer *InitUartBuffer(TUartBuffer *buf, int size);
+TTU_API TUartBuffer *PushUartBuffer(TUartBuffer *buf, const uint8_t *src, uint16_t count);
+TTU_API uint16_t GetUartBufferLeftCount(TUartBuffer *buf);
+TTU_API uint8_t PopUartOneByte(TUartBuffer *buf);
+TTU_API void EmptyUartBuffer(TUartBuffer *buf);
+
+/* set/request/<port>/commParam: line settings; set/request/<port>/workMode:
+ * mode and settings; set/request/<port>/appRegister: this app as a user of
+ * the port. The answer's "status" is copied into status; an answer without
+ * one counts as success. */
+TTU_API int RDB_COM_MGNT_SetCommParam(TComMgnt *rec, int timeoutMs);
+TTU_API int RDB_COM_MGNT_SetWorkMode(TComMgnt *rec, int timeoutMs);
+TTU_API int RDB_COM_MGNT_AppRegister(TComRegister *rec, int timeoutMs);
+/* get/request/<port>/uartInfo: "mode" when present; with "status" also
+ * onlyAppName and the settings present in "param" (a parity other than
+ * "none", "odd", "even" leaves parity alone); 1 whenever answered. */
+TTU_API int RDB_COM_MGNT_GetCommParam(TComInfo *rec, int timeoutMs);
+/* transparant/notification/<port>/data, answered on the response topic: on
+ * "OK" the answer's frame (at most 2048 bytes) into rspData/rspLen. */
+TTU_API int RDB_COM_MGNT_DataTrans(TComTrans *rec, int timeoutMs);
+
+/* A new virtual port named name (cut to 63 characters) with two rings of
+ * 2048 bytes, registered in g_vcom_array and living for the process; null
+ * for a null name, when 6 ports exist already or when memory is short. */
+TTU_API TVcom *RDB_COM_MGNT_InitVirtualComPort(const char *name);
+/* The first registered port named name, or null. */
+TTU_API TVcom *FindVcomMgnt(const char *name);
+/* Sends count bytes (at most 2048; more send nothing) out of the port
+ * without waiting: prio 0, prm 1, byte time-out 100, frame and task
+ * time-outs 1000, estSize 256 in the record given to DataTrans_VCOM. */
+TTU_API void RDB_COM_MGNT_WriteBytes(TVcom *port, const uint8_t *src, int count);
+/* Publishes the transfer (no job, no answer awaited); nothing when dataLen
+ * is outside 0..2048. */
+TTU_API void RDB_COM_MGNT_DataTrans_VCOM(const TComTrans *rec);
+/* Reads up to *count bytes from the port's rxBuffer into dest, in steps of
+ * 100 ms until the time-out has passed (the call lasts about the time-out
+ * even when the bytes came earlier; bytes beyond *count stay for the next
+ * call). *count receives the number delivered; 1 when it is above 0. */
+TTU_API int RDB_COM_MGNT_ReadBytes(TVcom *port, uint8_t *dest, int *count, int timeoutMs);
+/* The virtual ports' arrival hook: 1 for a transparent-data notification to
+ * this app ("uartManager/<app>/JSON/transparant/notification/<port>/data";
+ * with "status" "OK", "data" and "port" naming a registered port its first
+ * 2048 decoded bytes are pushed into that port's rxBuffer, otherwise it is
+ * dropped), else 0. Install with MQTT_SetMqttArrivedUserCb or call it from
+ * the app's own hook; runs on the receive thread. */
+TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
 
 /* ======================================================================== */
 /* ---- Wireless modem manager requests ----------------------------------- */
 /* ======================================================================== */
 
+/* Requests to the wireless modem manager (wirelessDCM), one per service, on
+ * "<app>/wirelessDCM/JSON/<op>/request/<word>". Every call takes its record
+ * and a time-out in ms and blocks the calling thread until the answer or the
+ * time-out (0 or less: the request is published and the call fails at once).
+ * Result 1: answered with "statusCode" 0, or without "statusCode" (then
+ * nothing is filled). Result 0: null record, framework not running, no
+ * answer in time (record unchanged) or a refusal (any other "statusCode":
+ * its "statusDesc" goes to statusDesc). On "statusCode" 0 the members listed
+ * for the call are taken from the answer's "body" object; a member that is
+ * missing or of another JSON type leaves its field as it was. Texts are
+ * copied bounded and always terminated (at most the field's width - 1
+ * characters). The status byte is never written. No callback, no state:
+ * calls may run on several threads at once. */
 
+#define TTU_WL_TEXT_LEN 64
+#define TTU_WL_CMD_LEN 256
+#define TTU_WL_SMS_LEN 1024
+#define TTU_WL_DESC_LEN 256 /* statusDesc of every record */
+
+#pragma pack(push, 1)
+
+typedef struct TWlApn {
+  int32_t moduleNumber;
+  char apnName[TTU_WL_TEXT_LEN];
+  char user[TTU_WL_TEXT_LEN];
+  char passwd[TTU_WL_TEXT_LEN]; /* sent to the manager; never traced */
+  int32_t auth;
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlApn;
+
+typedef struct TWlApnDel {
+  int32_t moduleNumber;
+  char apnName[TTU_WL_TEXT_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlApnDel;
+
+typedef struct TWlModule {
+  int32_t moduleNumber;
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlModule;
+
+typedef struct TWlModuleInfo {
+  int32_t moduleNumber;
+  char manufacture[TTU_WL_TEXT_LEN];
+  char moduleName[TTU_WL_TEXT_LEN];
+  char imei[TTU_WL_TEXT_LEN];
+  char fwVersion[TTU_WL_TEXT_LEN];
+  char hwVersion[TTU_WL_TEXT_LEN];
+  char hwReleaseDate[TTU_WL_TEXT_LEN];
+  int32_t simPlug;
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlModuleInfo;
+
+typedef struct TWlNetRegInfo {
+  int32_t moduleNumber;
+  char imsi[TTU_WL_TEXT_LEN];
+  char iccid[TTU_WL_TEXT_LEN];
+  char cnum[TTU_WL_TEXT_LEN];
+  int32_t mnc;
+  int32_t sysMode;
+  char rssi[TTU_WL_TEXT_LEN];
+  int32_t srvDomain;
+  int32_t netType;
+  int32_t dialStatus;
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlNetRegInfo;
+
+typedef struct TWlNetInfo {
+  int32_t moduleNumber;
+  char apnName[TTU_WL_TEXT_LEN];
+  char ip[TTU_WL_TEXT_LEN];
+  char netMask[TTU_WL_TEXT_LEN];
+  char gateway[TTU_WL_TEXT_LEN];
+  int32_t dialType;
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlNetInfo;
+
+/* type is sent; the rest is filled from "utcTime", "height" and the objects
+ * "longitude" and "laitude" (each {"direction", "degree", "min"}). */
+typedef struct TWlLocation {
+  int32_t moduleNumber;
+  int32_t type;
+  char utcTime[TTU_WL_TEXT_LEN];
+  int32_t height;
+  int32_t lonDirection;
+  int32_t lonDegree;
+  char lonMin[TTU_WL_TEXT_LEN];
+  int32_t latDirection;
+  int32_t latDegree;
+  char latMin[TTU_WL_TEXT_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlLocation;
+
+typedef struct TWlAtCmd {
+  int32_t moduleNumber;
+  char cmd[TTU_WL_CMD_LEN];
+  char response[TTU_WL_CMD_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlAtCmd;
+
+typedef struct TWlUpdateFw {
+  int32_t moduleNumber;
+  char fwFilePath[TTU_WL_CMD_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlUpdateFw;
+
+typedef struct TWlTextCfg {
+  int32_t moduleNumber;
+  int32_t textFormat; /* filled by the query; the setter always sends 0 */
+  char textCenterNum[TTU_WL_TEXT_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlTextCfg;
+
+/* number: the receiver when sending, the sender when receiving. */
+typedef struct TWlText {
+  int32_t moduleNumber;
+  char number[TTU_WL_TEXT_LEN];
+  char text[TTU_WL_SMS_LEN];
+  uint8_t status;
+  char statusDesc[TTU_WL_DESC_LEN];
+} TWlText;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TWlApn) == 457, "TWlApn layout");
+TTU_STATIC_ASSERT(sizeof(TWlApnDel) == 325, "TWlApnDel layout");
+TTU_STATIC_ASSERT(sizeof(TWlModule) == 261, "TWlModule layout");
+TTU_STATIC_ASSERT(sizeof(TWlModuleInfo) == 649, "TWlModuleInfo layout");
+TTU_STATIC_ASSERT(sizeof(TWlNetRegInfo) == 537, "TWlNetRegInfo layout");
+TTU_STATIC_ASSERT(sizeof(TWlNetInfo) == 521, "TWlNetInfo layout");
+TTU_STATIC_ASSERT(sizeof(TWlLocation) == 477, "TWlLocation layout");
+TTU_STATIC_ASSERT(sizeof(TWlAtCmd) == 773, "TWlAtCmd layout");
+TTU_STATIC_ASSERT(sizeof(TWlUpdateFw) == 517, "TWlUpdateFw layout");
+TTU_STATIC_ASSERT(sizeof(TWlTextCfg) == 329, "TWlTextCfg layout");
+TTU_STATIC_ASSERT(sizeof(TWlText) == 1349, "TWlText layout");
+
+/* "body" members sent after "moduleNumber", in order, and what is taken
+ * from the answer's "body":
+ * SetAPN      set/setApn        apnName, user, passwd, auth, prio 0
+ * DelAPN      action/delApn     apnName, prio 0
+ * Redial      action/redial     prio 0
+ * GetModuleInfo get/moduleInfo  prio 0 -> manufacture, moduleName, imei,
+ *                               fwVersion, hwVersion, hwReleaseDate, simPlug
+ * GetNetRegInfo get/netRegInfo  prio 0 -> imsi, iccid, cnum, mnc, sysMode,
+ *                               rssi (text), srvDomain, netType, dialStatus
+ * GetNetInfo  get/netInfo       prio 0 -> apnName, ip, netMask, gateway, dialType
+ * GetLocation get/getLocation   type, prio 0 -> see TWlLocation
+ * SendATCmd   action/atCmd      prio 0, cmd -> response
+ * SendUpdateFw action/updateFw  prio 0, fwFilePath
+ * SetTextCfg  set/setTextCfg    textFormat 0 (always), textCenterNum
+ * GetTextCfg  get/getTextCfg    prio 0 -> textFormat, textCenterNum
+ * SendText    action/sendText   receiverNumber (= number), text
+ * RcvText     action/rcvText    prio 0 -> senderNumber into number, text */
+TTU_API int RDB_WIRELESS_MGNT_SetAPN(TWlApn *apn, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_DelAPN(TWlApnDel *apn, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_Redial(TWlModule *module, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_GetModuleInfo(TWlModuleInfo *info, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_GetNetRegInfo(TWlNetRegInfo *info, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_GetNetInfo(TWlNetInfo *info, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_GetLocation(TWlLocation *location, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_SendATCmd(TWlAtCmd *cmd, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_SendUpdateFw(TWlUpdateFw *fw, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_SetTextCfg(TWlTextCfg *cfg, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_GetTextCfg(TWlTextCfg *cfg, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_SendText(TWlText *text, int timeoutMs);
+TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 
 /* ======================================================================== */
 /* ---- Bluetooth manager requests ---------------------------------------- */
 /* ======================================================================== */
 
+/* Requests to the Bluetooth manager (btManager) on
+ * "<app>/btManager/JSON/<op>/request/<word>", members at the top level of
+ * the request after "token" and "timestamp". Every call takes its record and
+ * a time-out in ms and blocks the calling thread until the answer or the
+ * time-out (0 or less: published, then the call fails at once).
+ * Result 1: answered with the number "status" 0, or without a numeric
+ * "status" (then nothing is filled). Result 0: null record, framework not
+ * running, no answer in time (record unchanged) or a refusal (any other
+ * "status": its "statusDesc" goes to statusDesc). Members missing or of
+ * another JSON type leave their fields as they were; texts are copied
+ * bounded and always terminated. The status byte is never written. No
+ * callback, no state: calls may run on several threads at once. */
 
+#define TTU_BLE_TEXT_LEN 64
+#define TTU_BLE_DATA_LEN 2048
+#define TTU_BLE_CONNECTIONS 16
+#define TTU_BLE_DESC_LEN 256 /* statusDesc of every record */
+
+#pragma pack(push, 1)
+
+typedef struct TBleParam {
+  char name[TTU_BLE_TEXT_LEN];
+  char mac[TTU_BLE_TEXT_LEN];
+  int32_t power;
+  int32_t Broadcastinterval;
+  int32_t scaninterval;
+  uint8_t status;
+  char statusDesc[TTU_BLE_DESC_LEN];
+} TBleParam;
+
+typedef struct TBlePort {
+  int32_t port;
+  int32_t mode;
+  char mac[TTU_BLE_TEXT_LEN];
+  int32_t pairmode;
+  char password[TTU_BLE_TEXT_LEN]; /* the pairing password; never traced */
+  uint8_t status;
+  char statusDesc[TTU_BLE_DESC_LEN];
+} TBlePort;
+
+typedef struct TBleDetect {
+  int32_t detectmode;
+  uint8_t status;
+  char statusDesc[TTU_BLE_DESC_LEN];
+} TBleDetect;
+
+typedef struct TBleConnection {
+  int32_t port;
+  int32_t mode;
+  int32_t connect;
+  char mac[TTU_BLE_TEXT_LEN];
+} TBleConnection;
+
+/* count is the caller's: set it to 0 before the call; the call appends. */
+typedef struct TBleConnectInfo {
+  TBleConnection entries[TTU_BLE_CONNECTIONS];
+  int32_t count;
+  uint8_t status;
+  char statusDesc[TTU_BLE_DESC_LEN];
+} TBleConnectInfo;
+
+typedef struct TBleData {
+  int32_t prio;
+  int32_t port;
+  char data[TTU_BLE_DATA_LEN];
+  uint8_t status;
+  char statusDesc[TTU_BLE_DESC_LEN];
+} TBleData;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TBleParam) == 397, "TBleParam layout");
+TTU_STATIC_ASSERT(sizeof(TBlePort) == 397, "TBlePort layout");
+TTU_STATIC_ASSERT(sizeof(TBleDetect) == 261, "TBleDetect layout");
+TTU_STATIC_ASSERT(sizeof(TBleConnection) == 76, "TBleConnection layout");
+TTU_STATIC_ASSERT(sizeof(TBleConnectInfo) == 1477, "TBleConnectInfo layout");
+TTU_STATIC_ASSERT(sizeof(TBleData) == 2313, "TBleData layout");
+
+/* Sends "name", "mac", "power", "Broadcastinterval", "scaninterval". */
+TTU_API int RDB_BLE_MGNT_SetParam(TBleParam *param, int timeoutMs);
+/* Takes the same five members from the top level of the answer. */
+TTU_API int RDB_BLE_MGNT_GetParam(TBleParam *param, int timeoutMs);
+/* Sends "port", "mode", "mac", "pairmode", "password". */
+TTU_API int RDB_BLE_MGNT_SetPort(TBlePort *port, int timeoutMs);
+/* Sends "detectmode". */
+TTU_API int RDB_BLE_MGNT_SetDetectMode(TBleDetect *detect, int timeoutMs);
+/* Each element of the answer's "body" array fills entries[count] ("port",
+ * "mode", "connect", "mac", each when present) and counts one more, while
+ * 0 <= count < 16: further elements are ignored, and a count outside that
+ * range on entry writes nothing. Without "body" nothing is added. */
+TTU_API int RDB_BLE_MGNT_GetConnectInfo(TBleConnectInfo *info, int timeoutMs);
+/* Sends "prio", "port" and "data" (the record's text unchanged). */
+TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
 
 /* ======================================================================== */
 /* ---- Acquisition and meter data requests ------------------------------- */
 /* ======================================================================== */
 
+/* Requests to the data center and the acquisition manager over the
+ * framework's connection (not the data-center client's): data
+ * initialisation, registered devices by model, transparent frames to a
+ * meter, acquisition files, and a meter's real-time values, history values,
+ * event count and events. Each request carries a "token" text and a
+ * "timestamp"; every number the caller gives travels as its decimal text.
+ * Every call takes its record and a time-out in ms and blocks the calling
+ * thread until the answer or the time-out (0 or less: published, then the
+ * call fails at once).
+ * Result 1 when an answer arrived (except the refusals named below); 0 for
+ * a null record, arguments refused (nothing sent), the framework not
+ * running, or no answer in time (outputs unchanged). An answer without the
+ * expected members leaves the outputs unchanged. Members of another JSON
+ * type count as absent (a number where a decimal text is expected is not
+ * read). Texts are copied bounded and always terminated.
+ * Lists: the call allocates (malloc) an array of pointers to zero-filled
+ * items and stores it with its count, overwriting the record's earlier
+ * list without freeing it; the caller frees every item and the array with
+ * free, or with the record's MQTT_DBC_free_ call. A list whose answer array
+ * is empty is stored as null with count 0. When an allocation fails the
+ * call gives 0 and leaves the outputs unchanged. No callback, no state:
+ * calls may run on several threads at once. */
 
+#define TTU_ACQ_MODELS_MAX 8   /* models of one devRegister query */
+#define TTU_ACQ_FRAME_MAX 256  /* bytes of a transparent frame, each way */
+#define TTU_ACQ_STATUS_LEN 64  /* status text of TDbcInitData and TAcqTransFrame */
+
+#pragma pack(push, 1)
+
+typedef struct TDbcInitData {
+  char model[64];
+  char Action[64];
+  char data[64];
+  uint8_t reserved; /* not written */
+  char status[TTU_ACQ_STATUS_LEN]; /* the answer's "status" when it is not OK */
+} TDbcInitData;
+
+typedef struct TDbcRegDevice {
+  char guid[64];
+  char dev[64];
+  char addr[32];
+  char manuName[32];
+  char manuID[32];
+  char ProType[32];
+  char nodeID[32];
+  char productID[32];
+  char deviceType[32];
+  char desc[64];
+  int32_t isReport; /* from the decimal text "isReport" */
+} TDbcRegDevice;
+
+typedef struct TDbcModelDevices {
+  char model[32];
+  char port[32];
+  TDbcRegDevice **devices; /* deviceCount pointers (malloc) */
+  int32_t deviceCount;
+} TDbcModelDevices;
+
+typedef struct TDbcDevRegisterQuery {
+  char models[TTU_ACQ_MODELS_MAX][64]; /* in */
+  int32_t modelCount;                  /* in: 0..8, more is refused */
+  TDbcModelDevices **results;          /* out: resultCount pointers (malloc) */
+  int32_t resultCount;
+} TDbcDevRegisterQuery;
+
+typedef struct TAcqTransFrame {
+  char TransType[32];
+  char DestAddr[64];
+  int32_t TimeOut;
+  int32_t RecvTimeOut;
+  int32_t ByteTimeOut;
+  char PortNo[32];
+  char ProtoType[32];
+  int32_t baud;
+  int32_t Prio;
+  unsigned char txData[TTU_ACQ_FRAME_MAX];
+  int32_t txLength; /* 0..256, more is refused */
+  char SrcAddr[64];                        /* out */
+  unsigned char rxData[TTU_ACQ_FRAME_MAX]; /* out: the first 256 bytes of the answer frame */
+  int32_t rxLength;                        /* out: the bytes kept in rxData */
+  uint8_t reserved;                        /* not written */
+  char status[TTU_ACQ_STATUS_LEN];         /* out: "TransType NOT match!" */
+} TAcqTransFrame;
+
+/* The files of the answer fill the data-center client's TDbcAcqFile, whose
+ * 16 texts of 32 chars carry the members "CfgSN" ... "AnnexInfo" in order. */
+typedef struct TDbcAcqFilesQuery {
+  int32_t checkType; /* 0 serial numbers, 1 port, 2 address and port */
+  int32_t StartCfgSN;
+  int32_t EndCfgSN;
+  char AcqAddr[32];
+  char Port[32];
+  TDbcAcqFile **files; /* out: fileCount pointers (malloc) */
+  int32_t fileCount;
+} TDbcAcqFilesQuery;
+
+typedef struct TMeterValue {
+  char name[64];
+  char val[64];
+  char quality[16];
+  char timestamp[32];
+} TMeterValue;
+
+typedef struct TMeterRealtimeQuery {
+  int32_t expTime;
+  char dev[32];
+  TMeterValue **points; /* out: pointCount pointers (malloc) */
+  int32_t pointCount;
+} TMeterRealtimeQuery;
+
+typedef struct TMeterHistoryValue {
+  char name[64];
+  char val[64];
+  char timestamp[32];
+  char timestartgather[32];
+  char timeendgather[32];
+} TMeterHistoryValue;
+
+typedef struct TMeterHistoryQuery {
+  int32_t expTime;
+  char dev[32];
+  char timeType[32];
+  char startTime[32];
+  char endTime[32];
+  char rseTimeMode[16]; /* sent as "rseTimeMode"; the answer says "resTimeMode" */
+  char frozenType[16];
+  TMeterHistoryValue **items; /* out: itemCount pointers (malloc) */
+  int32_t itemCount;
+} TMeterHistoryQuery;
+
+typedef struct TMeterEventCountQuery {
+  int32_t expTime;
+  char dev[32];
+  char eventType[32];
+  int32_t size; /* out */
+} TMeterEventCountQuery;
+
+typedef struct TMeterEvent {
+  char name[64];
+  char dev[64];
+  int32_t id;
+  char startTime[32];
+  char endTime[64];
+  cJSON *data; /* a copy of the answer's "data", or null; freed with cJSON_Delete */
+} TMeterEvent;
+
+typedef struct TMeterEventQuery {
+  int32_t expTime;
+  char eventType[32];
+  int32_t startPos;
+  int32_t endPos;
+  TMeterEvent **events; /* out: eventCount pointers (malloc) */
+  int32_t eventCount;
+} TMeterEventQuery;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TDbcInitData) == 257, "TDbcInitData layout");
+TTU_STATIC_ASSERT(sizeof(TDbcRegDevice) == 420, "TDbcRegDevice layout");
+TTU_STATIC_ASSERT(sizeof(TDbcModelDevices) == 68 + sizeof(void *), "TDbcModelDevices layout");
+TTU_STATIC_ASSERT(sizeof(TDbcDevRegisterQuery) == 520 + sizeof(void *),
+                  "TDbcDevRegisterQuery layout");
+TTU_STATIC_ASSERT(sizeof(TAcqTransFrame) == 829, "TAcqTransFrame layout");
+TTU_STATIC_ASSERT(sizeof(TDbcAcqFilesQuery) == 80 + sizeof(void *), "TDbcAcqFilesQuery layout");
+TTU_STATIC_ASSERT(sizeof(TMeterValue) == 176, "TMeterValue layout");
+TTU_STATIC_ASSERT(sizeof(TMeterRealtimeQuery) == 40 + sizeof(void *),
+                  "TMeterRealtimeQuery layout");
+TTU_STATIC_ASSERT(sizeof(TMeterHistoryValue) == 224, "TMeterHistoryValue layout");
+TTU_STATIC_ASSERT(sizeof(TMeterHistoryQuery) == 168 + sizeof(void *),
+                  "TMeterHistoryQuery layout");
+TTU_STATIC_ASSERT(sizeof(TMeterEventCountQuery) == 72, "TMeterEventCountQuery layout");
+TTU_STATIC_ASSERT(sizeof(TMeterEvent) == 228 + sizeof(void *), "TMeterEvent layout");
+TTU_STATIC_ASSERT(sizeof(TMeterEventQuery) == 48 + sizeof(void *), "TMeterEventQuery layout");
+
+/* dataCenter action/initData: "model", "Action", "data". 0 when the
+ * answer's "status" is a text other than "OK" (any letter case), which is
+ * copied into status; 1 otherwise. */
+TTU_API int MQTT_DBC_InitData(TDbcInitData *data, int timeoutMs);
+/* dataCenter get/devRegister: "body" the modelCount model texts. From the
+ * answer's "body" array: one TDbcModelDevices per element ("model", "port";
+ * its own "body" array gives the devices). 0 and nothing sent when
+ * modelCount is outside 0..8. */
+TTU_API int MQTT_DBC_devRegister(TDbcDevRegisterQuery *query, int timeoutMs);
+/* Frees results and every device list; sets them null and the counts 0. */
+TTU_API void MQTT_DBC_free_devRegister(TDbcDevRegisterQuery *query);
+/* acqMgtApp action/transTxFrm: "TransType", "body" [{"DestAddr",
+ * "TimeOut", "RecvTimeOut", "ByteTimeOut", "PortNo", "ProtoType", "baud",
+ * "Prio"}], "TransData" (base64 of the first txLength bytes). 0 and nothing
+ * sent when txLength is outside 0..256. An answer without a "TransType"
+ * text gives 1 and fills nothing; another TransType gives 0 and status
+ * "TransType NOT match!"; otherwise the first element of "body" gives
+ * "SrcAddr" and "TransData" (base64, decoded: the first 256 bytes into
+ * rxData, rxLength their count; a text that is not base64 is not read). */
+TTU_API int MQTT_ACQ_TransTxFrm(TAcqTransFrame *frame, int timeoutMs);
+/* dataCenter get/acqFiles: "checkType", "body" [{by checkType: 0
+ * "StartCfgSN", "EndCfgSN"; 1 "Port"; 2 "AcqAddr", "Port"; else none}].
+ * One file per element of the answer's "body" array. */
+TTU_API int MQTT_DBC_acqFiles(TDbcAcqFilesQuery *query, int timeoutMs);
+TTU_API void MQTT_DBC_free_acqFiles(TDbcAcqFilesQuery *query);
+/* dataCenter get/meterRealtime: "expTime", "body" [{"dev", "totalcall" "1",
+ * "body" []}]. The children (elements or members) of the first element of
+ * a non-empty "body" array are the points. */
+TTU_API int MQTT_DBC_meterRealtime(TMeterRealtimeQuery *query, int timeoutMs);
+TTU_API void MQTT_DBC_free_meterRealtime(TMeterRealtimeQuery *query);
+/* dataCenter get/meterHistory: "expTime", "timeType", "startTime",
+ * "endTime", "rseTimeMode", "frozenType", "body" [{"dev", "totalcall" "1",
+ * "body" []}]. The items are the "body" array of the node "body.body[0]";
+ * with "resTimeMode" "total" they share that node's "timestamp",
+ * "timestartgather" and "timeendgather", with "detail" each has its own;
+ * any other mode fills nothing (result 1). */
+TTU_API int MQTT_DBC_meterHistory(TMeterHistoryQuery *query, int timeoutMs);
+TTU_API void MQTT_DBC_free_meterHistory(TMeterHistoryQuery *query);
+/* dataCenter get/meterEventCount: "expTime", "dev", "eventType". size is
+ * the decimal "size" text of the first element of a non-empty "body". */
+TTU_API int MQTT_DBC_meterEventCount(TMeterEventCountQuery *query, int timeoutMs);
+/* dataCenter get/meterEvent: "expTime", "eventType", "body" [{"startPos",
+ * "endPos"}] (paging is the caller's). A non-empty "body" array gives one
+ * event per element; an empty one leaves eventCount unchanged. */
+TTU_API int MQTT_DBC_meterEvent(TMeterEventQuery *query, int timeoutMs);
+/* Frees every event with its data, and the array. */
+TTU_API void MQTT_DBC_free_meterEvent(TMeterEventQuery *query);
 
 TTU_EXTERN_C_END
 

@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "broker.h"
+#include "init_param.h"
 #include "peer.h"
 #include "ttuapp/dbc.h"
+#include "wait.h"
 
 namespace ttutest {
-
-inline bool WaitUntil(const std::function<bool()> &cond, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return cond();
-}
 
 inline long long ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -36,11 +29,7 @@ class DbcTest : public ::testing::Test {
   void Start(const std::vector<std::string> &simArgs = {}, const char *app = "app1",
              int debug = 0) {
     StartSim(sim, broker, simArgs);
-    TDbcInitParam p;
-    memset(&p, 0, sizeof p);
-    snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-    snprintf(p.szAppName, sizeof p.szAppName, "%s", app);
-    p.nDebugLevel = debug;
+    TDbcInitParam p = InitParam(broker.address(), app, debug);
     DBC_mqtt_init(&p);
     ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, std::chrono::seconds(10)));
   }

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "dbc/client.h"
 #include "dbc_fixture.h"
+#include "ttuapp/mqtt.h"
 
 namespace ttutest {
 namespace {
@@ -189,10 +191,7 @@ TEST_F(DbcTest, DisconnectEndsTaskAndLaterCallsFail) {
   EXPECT_EQ(DBC_get_version(&v, 200), -1);
   // The client can be started again after the task has ended.
   std::this_thread::sleep_for(milliseconds(200));
-  TDbcInitParam p;
-  memset(&p, 0, sizeof p);
-  snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-  snprintf(p.szAppName, sizeof p.szAppName, "app1");
+  TDbcInitParam p = InitParam(broker.address(), "app1");
   DBC_mqtt_init(&p);
   ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
   EXPECT_EQ(DBC_get_version(&v, 2000), 0);
@@ -246,6 +245,55 @@ TEST_F(DbcTest, DisconnectWaitsForANotificationBeingHandled) {
   std::this_thread::sleep_for(milliseconds(300));  // the task ends after the callback
   TDbcVersion v;
   EXPECT_EQ(DBC_get_version(&v, 100), -1);
+}
+
+// True while a task of that name is listed (the task list's debug records:
+// 25 bytes each, the name in the first 16).
+bool TaskListed(const std::string &name) {
+  std::vector<unsigned char> records(25 * 256);
+  const int n = AssembDebugTaskInfo(records.data());
+  for (int at = 0; at + 25 <= n; at += 25)
+    if (std::string(reinterpret_cast<const char *>(&records[at]),
+                    strnlen(reinterpret_cast<const char *>(&records[at]), 16)) == name)
+      return true;
+  return false;
+}
+
+// Answers of several MB keep arriving while the client is ended, three
+// times over, with the framework connected too (so the client library's
+// receive thread keeps running past the disconnect): nothing the receive
+// thread is using may be freed under it (the client library frees every
+// message it still holds on disconnect), so under ASan a message parsed
+// after its release would show.
+TEST_F(DbcTest, DisconnectWhileLargeArrivalsKeepComing) {
+  Start();
+  TDbcInitParam fw = InitParam(broker.address(), "fwApp");
+  ASSERT_NE(MQTT_Init(&fw), nullptr);
+  Peer flood(broker.address(), "flood");
+  const std::string big = R"({"token":"flood","body":[")" + std::string(4 << 20, 'x') + R"("]})";
+  std::atomic<bool> stop{false};
+  std::thread publisher([&] {
+    while (!stop) {
+      flood.publish("peer/app1/JSON/get/response/flood", big);
+      std::this_thread::sleep_for(milliseconds(15));
+    }
+  });
+  TDbcInitParam p = InitParam(broker.address(), "app1");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Disconnect while an arrival is being handled.
+    ASSERT_TRUE(WaitUntil([] { return ttu::dbc::Client().arrivals.Inside() > 0; }, seconds(10)));
+    DBC_disconnect();
+    ASSERT_TRUE(WaitUntil([] { return !TaskListed("t_dbcMQTT"); }, seconds(20)));
+    EXPECT_EQ(DBC_get_runningstate(), 0);
+    DBC_mqtt_init(&p);
+    ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
+  }
+  stop = true;
+  publisher.join();
+  TDbcVersion v;
+  EXPECT_EQ(DBC_get_version(&v, 5000), 0);  // the last client still answers
+  MQTT_Disconnect();
 }
 
 }  // namespace

@@ -280,6 +280,27 @@ TEST_F(DbcModelFiles, FileSentWithoutVersionAndWithEnvelopeAfterItsMembers) {
   DBC_free_model_v2(&v2);
 }
 
+// A file that already holds a token and a timestamp (in any letter case)
+// goes out with the new ones only, so the answer carries the token waited
+// for and the call ends with it.
+TEST_F(DbcModelFiles, TokenAndTimestampOfTheFileAreReplaced) {
+  Start();
+  Peer sniff(broker.address(), "sniff");
+  sniff.subscribe(kSetModelTopic);
+  const std::string path =
+      Write("t.json", R"({"token": "file-token", "model": "tm", "Timestamp": "old",
+      "body": [], "TOKEN": "again"})");
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(DBC_setmodel_byfile(path.c_str(), 3000), 0);
+  EXPECT_LT(ElapsedMs(t0), 2000);  // ended by the answer, not the time-out
+  Message m;
+  ASSERT_TRUE(sniff.waitFor(kSetModelTopic, &m, seconds(2)));
+  Json j = Parse(m.payload);
+  EXPECT_EQ(Members(j.get()), (std::vector<std::string>{"model", "body", "token", "timestamp"}));
+  EXPECT_TRUE(Shaped(Str(j.get(), "token"), "*_*")) << m.payload;
+  EXPECT_TRUE(Shaped(Str(j.get(), "timestamp"), "####-##-##T##:##:##.###+0800")) << m.payload;
+}
+
 TEST_F(DbcModelFiles, BadFilesFailWithTheirMessageAndSendNothing) {
   Start();
   Peer sniff(broker.address(), "sniff");

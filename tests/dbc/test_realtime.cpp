@@ -274,6 +274,8 @@ TEST_F(DbcRealtime, ChangeReportIsBroadcastAndReachesSubscribers) {
     Set(change->items[i].szTimestamp, "2024-05-06T07:08:09.010+0800");
   }
   ModelDev md("meter", "meter_1");
+  // The sniffer's copy of the subscription's answer may still be on its way.
+  ASSERT_TRUE(sniff->waitFor("dataCenter/app1/JSON/get/response/subscribe", nullptr, seconds(3)));
   sniff->clear();
   ASSERT_EQ(DBC_change_report(change.get(), md.text, 1000), 0);
   Json sent = WaitRequest(*sniff, "app1/Broadcast/JSON/report/notification/meter/meter_1");

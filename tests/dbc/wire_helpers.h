@@ -46,12 +46,7 @@ std::string F(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
-inline Json Parse(const std::string &s) { return Json(cJSON_Parse(s.c_str())); }
+inline Json Parse(const std::string &s) { return ttu::wire::Parse(s); }
 
 inline std::string Print(const cJSON *j) {
   char *t = cJSON_PrintUnformatted(j);

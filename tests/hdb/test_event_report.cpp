@@ -12,16 +12,14 @@
 #include "peer.h"
 #include "tests/dbc/dbc_fixture.h"
 #include "tests/hdb/store_helpers.h"
+#include "wire/json.h"
 
 namespace {
 
 using namespace storetest;
 using std::chrono::seconds;
 
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
+using Json = ttu::wire::Json;
 
 Json Parse(const std::string &text) { return Json(cJSON_Parse(text.c_str())); }
 

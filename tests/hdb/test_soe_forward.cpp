@@ -16,11 +16,6 @@ using namespace soetest;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-struct JsonFree {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonFree>;
-
 class SoeForward : public DbcTest {
  protected:
   // The records ttusim holds whose time lies in 03:00:<from>..03:00:<to>,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -16,21 +17,22 @@
 #include <vector>
 
 #include "broker.h"
+#include "init_param.h"
 #include "mqtt/framework.h"
 #include "peer.h"
 #include "ttuapp/mqtt.h"
+#include "wait.h"
 
 namespace mqtttest {
 
 using namespace std::chrono;
 using ttutest::Message;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using ttu::wire::Json;
+using ttutest::InitParam;
+using ttutest::WaitUntil;
 
-inline Json Parse(const std::string &text) { return Json(cJSON_Parse(text.c_str())); }
+inline Json Parse(const std::string &text) { return ttu::wire::Parse(text); }
 
 inline std::string Print(const cJSON *j) {
   char *t = j ? cJSON_PrintUnformatted(j) : nullptr;
@@ -44,13 +46,37 @@ inline std::string Str(const cJSON *j, const char *member) {
   return cJSON_IsString(v) ? v->valuestring : "";
 }
 
-inline bool WaitUntil(const std::function<bool()> &cond, milliseconds timeout) {
-  auto end = steady_clock::now() + timeout;
-  while (steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
+// Whole-text match against a shape: '#' a digit, '%' a hexadecimal digit,
+// '*' any run of characters other than a newline, anything else itself.
+inline bool Shaped(const char *text, const char *shape) {
+  for (;; ++text, ++shape) {
+    if (*shape == '*') {
+      for (const char *t = text;; ++t) {
+        if (Shaped(t, shape + 1)) return true;
+        if (*t == '\0' || *t == '\n') return false;
+      }
+    }
+    if (*shape == '\0') return *text == '\0';
+    const unsigned char c = static_cast<unsigned char>(*text);
+    const bool ok = *shape == '#'   ? isdigit(c) != 0
+                    : *shape == '%' ? isxdigit(c) != 0
+                                    : c == static_cast<unsigned char>(*shape);
+    if (!ok || c == '\0') return false;
   }
-  return cond();
+}
+inline bool Shaped(const std::string &text, const std::string &shape) {
+  return Shaped(text.c_str(), shape.c_str());
+}
+
+// True when some line of out (with its newline) has the shape.
+inline bool HasLine(const std::string &out, const std::string &shape) {
+  for (size_t at = 0; at < out.size();) {
+    const size_t nl = out.find('\n', at);
+    const size_t end = nl == std::string::npos ? out.size() : nl + 1;
+    if (Shaped(out.substr(at, end - at), shape)) return true;
+    at = end;
+  }
+  return false;
 }
 
 inline long long MsSince(steady_clock::time_point t0) {
@@ -151,11 +177,7 @@ class MqttTest : public ::testing::Test {
     ttutest::StartSim(sim, broker, args);
     peer = std::make_unique<ttutest::Peer>(broker.address(), "test-peer");
     peer->subscribe("ttusim/control/ack");
-    TDbcInitParam p;
-    memset(&p, 0, sizeof p);
-    snprintf(p.szIpAddr, sizeof p.szIpAddr, "%s", broker.address().c_str());
-    snprintf(p.szAppName, sizeof p.szAppName, "%s", app);
-    p.nDebugLevel = debug;
+    TDbcInitParam p = InitParam(broker.address(), app, debug);
     ASSERT_NE(MQTT_Init(&p), nullptr);
     ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 1; }, seconds(10)));
   }

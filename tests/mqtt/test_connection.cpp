@@ -2,6 +2,7 @@
 // results, trans mode both ways, calls before the start, and the end on
 // MQTT_Disconnect with requests outstanding.
 #include <atomic>
+#include <thread>
 
 #include "mqtt_fixture.h"
 
@@ -133,6 +134,41 @@ TEST_F(Connection, EndWhileTheBrokerIsAway) {
   EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
 }
 
+std::atomic<int> g_floods{0};
+int CountFlood(const char *, cJSON *) {
+  ++g_floods;
+  return 1;
+}
+
+// Messages of several MB keep arriving while the framework ends, with the
+// data-center client connected too (so the client library's receive thread
+// keeps running past the disconnect): nothing the receive thread is using
+// may be freed under it, which ASan would show.
+TEST_F(Connection, EndWhileLargeArrivalsKeepComing) {
+  Start();
+  TDbcInitParam dc = InitParam(broker.address(), "dcApp");
+  DBC_mqtt_init(&dc);
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
+  MQTT_SetMqttArrivedUserCb(CountFlood);
+  const std::string big = R"({"token":"flood","body":[")" + std::string(4 << 20, 'x') + R"("]})";
+  std::atomic<bool> stop{false};
+  std::thread publisher([&] {
+    while (!stop) {
+      peer->publish("peer/app1/JSON/get/request/flood", big);
+      std::this_thread::sleep_for(milliseconds(15));
+    }
+  });
+  ASSERT_TRUE(
+      WaitUntil([] { return ttu::mqtt::Users().Inside() > 0 && g_floods > 0; }, seconds(10)));
+  MQTT_Disconnect();
+  EXPECT_TRUE(
+      WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(30)));
+  stop = true;
+  publisher.join();
+  TDbcVersion v;
+  EXPECT_EQ(DBC_get_version(&v, 5000), 0);  // the other connection is untouched
+}
+
 TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
   Json req(cJSON_CreateObject());
   cJSON_AddStringToObject(req.get(), "token", "early");
@@ -154,6 +190,29 @@ TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
   EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("MGNT Failed to connect, return code"), std::string::npos) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;  // its own name
+}
+
+// Both connections use their app's name as client id: the same name for
+// both makes the broker close each in turn, which one line says; the names
+// stay as given.
+TEST(ConnectionBeforeStart, SameNameAsTheDataCenterClientWarnsOnce) {
+  DBC_set_appname("twin");
+  TDbcInitParam p = InitParam("tcp://127.0.0.1:1", "twin");
+  testing::internal::CaptureStdout();
+  ASSERT_NE(MQTT_Init(&p), nullptr);
+  std::this_thread::sleep_for(milliseconds(100));
+  MQTT_Disconnect();
+  EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string line =
+      "MQTT_Init: warning: app name twin is the data-center client's too; the two connections "
+      "will close each other\n";
+  const size_t at = out.find(line);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("warning", at + line.size()), std::string::npos) << out;  // once
+  EXPECT_STREQ(GetThisAppName(), "twin");
+  EXPECT_STREQ(DBC_APP_NAME, "twin");
 }
 
 // Trans mode: user and terminal ids lead every topic on the wire; the
@@ -186,14 +245,18 @@ TEST_F(Connection, TransModeBothWays) {
   ASSERT_TRUE(peer->waitFor("USERID/TTUID/app1/OS-system/JSON/response/keepAlive", &m, seconds(5)));
   EXPECT_EQ(cJSON_GetObjectItem(Parse(m.payload).get(), "token")->valueint, 7);
 
-  // Arrivals lose their first two levels; a topic with one "/" stays whole.
+  // Arrivals lose their first two levels. Filters added by the app are
+  // subscribed under the two levels too; a topic without them is dropped.
   ASSERT_EQ(MQTT_AddSubscribe("solo/+", 0), 0);
+  ASSERT_EQ(mqtt_subscribe("bare", 0), 0);
   peer->publish("USERID/TTUID/app2/app1/JSON/get/request/x", R"({"token":"r"})");
-  peer->publish("solo/x", "\x01\x02\x03");
+  peer->publish("USERID/TTUID/solo/x", "\x01\x02\x03");
+  peer->publish("bare", "\x01\x02\x03");
   ASSERT_TRUE(FlushPeer());
   EXPECT_TRUE(Recorder::Get().waitFor("request", "app2/app1/JSON/get/request/x", seconds(1)));
   EXPECT_TRUE(Recorder::Get().waitFor("hook", "OS-system/app1/JSON/request/keepAlive", seconds(1)));
   EXPECT_TRUE(Recorder::Get().waitFor("hook", "solo/x", seconds(1)));
+  for (const Seen &s : Recorder::Get().of("hook")) EXPECT_NE(s.topic, "bare");
   for (const Seen &s : Recorder::Get().of("request"))
     EXPECT_EQ(s.topic.find("keepAlive"), std::string::npos) << s.topic;
   EXPECT_TRUE(Recorder::Get().of("event").empty());

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "ttuapp/osl.h"
+#include "wire/json.h"
 
 namespace {
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+using ttu::wire::Json;
 
 Json Parse(const char *text) {
   Json j(cJSON_Parse(text));

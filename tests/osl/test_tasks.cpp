@@ -1,5 +1,6 @@
 // Tasks and the task list, semaphores and mutexes across threads, delays
 // and the tick and time-base readers.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <time.h>
@@ -8,10 +9,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "init_param.h"
+#include "ttuapp/dbc.h"
+#include "ttuapp/hdb.h"
+#include "ttuapp/mqtt.h"
 #include "ttuapp/osl.h"
 
 namespace ttu::osl {
@@ -65,7 +71,66 @@ std::vector<std::string> ListedNames() {
   return names;
 }
 
+// The names of the process's threads as the system shows them.
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  DIR *dir = opendir("/proc/self/task");
+  if (!dir) return names;
+  while (const dirent *e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+bool ThreadNamed(const std::string &name) {
+  for (const std::string &n : ThreadNames())
+    if (n == name) return true;
+  return false;
+}
+
+bool WaitForThreadNamed(const std::string &name) {
+  const auto start = Clock::now();
+  while (!ThreadNamed(name)) {
+    if (MsSince(start) > 5000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
+
+TEST(TaskTest, ThreadCarriesTheTaskNameCutToFifteenCharacters) {
+  Gate shortName, longName;
+  Osl_TaskSpawn("t_short", 99, 8192, GatedTask, &shortName);
+  Osl_TaskSpawn("t_a_name_longer_than_fifteen", 99, 8192, GatedTask, &longName);
+  EXPECT_TRUE(WaitForThreadNamed("t_short"));
+  EXPECT_TRUE(WaitForThreadNamed("t_a_name_longer"));
+  shortName.Open();
+  longName.Open();
+  EXPECT_TRUE(WaitForListedTasks(0));
+}
+
+// The library's own tasks, started against a broker that is not there.
+TEST(TaskTest, LibraryTasksCarryTheirNames) {
+  TDbcInitParam p = ttutest::InitParam("tcp://127.0.0.1:1", "names");
+  testing::internal::CaptureStdout();
+  DBC_mqtt_init(&p);
+  snprintf(p.szAppName, sizeof p.szAppName, "namesFw");
+  ASSERT_NE(MQTT_Init(&p), nullptr);
+  ASSERT_EQ(RDB_SOE_Init(0), 1);
+  for (const char *name : {"t_dbcMQTT", "t_MQTT", "t_saveSoe"})
+    EXPECT_TRUE(WaitForThreadNamed(name)) << name;
+  MQTT_Disconnect();
+  const auto start = Clock::now();
+  while (ThreadNamed("t_MQTT") && MsSince(start) < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(ThreadNamed("t_MQTT"));  // the framework's task ends
+  testing::internal::GetCapturedStdout();
+}
 
 TEST(TaskTest, SpawnRecordsTheTaskAndRunsItWithItsArgument) {
   Gate gate;

@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "broker.h"
-#include "sim_peer.h"
+#include "peer.h"
 
 namespace simtest {
+
+using ttutest::Json;
+using ttutest::Peer;
+using Msg = ttutest::Message;
 
 constexpr const char *kVersionReq = "app1/dataCenter/JSON/get/request/version";
 constexpr const char *kVersionResp = "dataCenter/app1/JSON/get/response/version";

@@ -58,6 +58,9 @@ class Process {
   bool waitFor(const std::string &text, std::chrono::milliseconds timeout);
   // Sends a signal and waits for the exit; returns the exit status (or 128+signal).
   int stop(int signo = 15);
+  // Waits for the process to end by itself; its exit status (or 128+signal),
+  // or -1 when it still runs after the time-out (it is then stopped).
+  int wait(std::chrono::milliseconds timeout);
   bool running() const { return pid_ > 0; }
   std::vector<std::string> lines() const;
   std::string output() const;

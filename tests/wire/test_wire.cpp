@@ -1,17 +1,21 @@
 // The shared wire layer: bounded field copies, list fills against their
-// capacities, status rules, range-checked numbers, the envelope and the
-// trans-mode levels.
+// capacities, status rules, range-checked numbers, the envelope, the
+// trans-mode levels and the masking of secrets in traces.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ttuapp/dbc.h"
+#include "wire/drain.h"
 #include "wire/envelope.h"
 #include "wire/lists.h"
 #include "wire/numbers.h"
 #include "wire/status.h"
+#include "wire/trace.h"
 
 namespace {
 
@@ -136,6 +140,106 @@ TEST(WireTrans, PrefixStripAndFilterFollowTheRunMode) {
   EXPECT_EQ(TransStripped("U7/T9"), nullptr);
   EXPECT_EQ(TransFilter("+/x/#"), "+/+/+/x/#");
   DBC_SetRunMode(0);
+}
+
+
+// Traced messages: secret members masked at any depth, any letter case and
+// any kind; everything else printed exactly as sent.
+TEST(WireTrace, SecretsAreMaskedOthersUntouched) {
+  struct Case {
+    const char *payload;
+    const char *traced;
+  } cases[] = {
+      {R"({"token":1, "body":{"user":"u"}})", R"({"token":1, "body":{"user":"u"}})"},
+      {R"({"body":{"passwd":"s3cret","auth":2}})", R"({"body":{"passwd":"***","auth":2}})"},
+      {R"({"Password":"a","x":[{"PASSWD":7}],"y":{"password":{"k":"v"}}})",
+       R"({"Password":"***","x":[{"PASSWD":"***"}],"y":{"password":"***"}})"},
+      {R"({"password":"a","password":"b"})", R"({"password":"***","password":"***"})"},
+      {R"(not json, password=x)", R"(not json, password=x)"},   // nothing to parse: as sent
+      {R"({"passwords":"kept"})", R"({"passwords":"kept"})"},  // not a secret member
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(TraceText(c.payload, static_cast<int>(strlen(c.payload))), c.traced);
+  }
+  EXPECT_EQ(TraceText("abc\0def", 7), "abc");  // printed as text, up to a NUL
+  EXPECT_EQ(TraceText(nullptr, 4), "");
+}
+
+// Pointer lists for callers: every child counts, each item zero-filled;
+// no children give no list.
+TEST(WireLists, PointerListsTakeEveryChild) {
+  struct Item {
+    int value;
+    char kind;
+  };
+  Json list = J(R"([{"v":1},2,"three",null])");
+  auto r = FillPointers<Item>(list.get(), [](Item *item, const cJSON *e) {
+    if (auto v = Int32Member(e, "v")) item->value = *v;
+    item->kind = cJSON_IsObject(e) ? 'o' : 'x';
+  });
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.count, 4);
+  EXPECT_EQ(r.items[0]->value, 1);
+  EXPECT_EQ(r.items[1]->value, 0);
+  EXPECT_EQ(r.items[3]->kind, 'x');
+  int released = 0;
+  FreePointers(r.items, r.count, [&](Item *) { ++released; });
+  EXPECT_EQ(released, 4);
+
+  Json object = J(R"({"a":{"v":5},"b":{}})");  // members count as children too
+  auto m = FillPointers<Item>(object.get(), [](Item *item, const cJSON *e) {
+    item->value = Int32Member(e, "v").value_or(-1);
+  });
+  ASSERT_EQ(m.count, 2);
+  EXPECT_EQ(m.items[0]->value, 5);
+  EXPECT_EQ(m.items[1]->value, -1);
+  FreePointers(m.items, m.count);
+
+  Json empty = J("[]");
+  auto e = FillPointers<Item>(empty.get(), [](Item *, const cJSON *) {});
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.items, nullptr);
+  EXPECT_EQ(e.count, 0);
+  FreePointers<Item>(nullptr, -1);
+}
+
+// Decimal texts of the data center: strings only, within 32 bits.
+TEST(WireNumbers, DecimalMembers) {
+  Json j = J(R"({"a":"12","b":12,"c":"-7x","d":"99999999999","e":"x"})");
+  EXPECT_EQ(DecimalMember(j.get(), "a"), 12);
+  EXPECT_FALSE(DecimalMember(j.get(), "b"));
+  EXPECT_EQ(DecimalMember(j.get(), "c"), -7);
+  EXPECT_FALSE(DecimalMember(j.get(), "d"));
+  EXPECT_EQ(DecimalMember(j.get(), "e"), 0);
+  EXPECT_FALSE(DecimalMember(j.get(), "missing"));
+  Json out(cJSON_CreateObject());
+  AddDecimal(out.get(), "n", -2147483648LL);
+  EXPECT_EQ(Text(out.get(), "n"), std::string("-2147483648"));
+}
+
+// A teardown closes the drain and waits: nothing enters after the close,
+// and the wait ends only once the last one inside has left.
+TEST(WireDrain, CloseRefusesAndWaitEndsWithTheLastLeave) {
+  ttu::wire::Drain drain(false);
+  EXPECT_FALSE(drain.Enter());  // closed until opened
+  drain.Open();
+  ASSERT_TRUE(drain.Enter());
+  std::atomic<bool> left{false};
+  std::thread inside([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = true;
+    drain.Leave();
+  });
+  drain.Close();
+  {
+    ttu::wire::Drain::Ticket late(drain);
+    EXPECT_FALSE(late);
+  }
+  drain.WaitIdle();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(drain.Inside(), 0);
+  inside.join();
 }
 
 }  // namespace

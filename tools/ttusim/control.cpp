@@ -7,21 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "sim_json.h"
+
 namespace ttusim {
-
-namespace {
-
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-}  // namespace
 
 bool FaultFromJson(const cJSON *cmd, Fault *out, std::string *error) {
   const char *service = Text(cmd, "service");

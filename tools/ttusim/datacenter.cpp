@@ -32,7 +32,7 @@ const std::vector<Service> &AllServices() {
     std::vector<Service> v(std::begin(kVersionServices), std::end(kVersionServices));
     for (ServiceTable t : {DcModelServices(), DcDeviceServices(), DcParameterServices(),
                            DcRealtimeServices(), DcSoeServices(), DcAcquisitionServices(),
-                           DcInfoServices()})
+                           DcInfoServices(), DcMeterServices()})
       v.insert(v.end(), t.rows, t.rows + t.count);
     return v;
   }();
@@ -53,11 +53,8 @@ constexpr ViewRow kViews[] = {
 class DataCenter : public ServiceModule {
  public:
   explicit DataCenter(Context &ctx)
-      : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()) {}
-
-  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
-    return DcRealtimeCommand(ctx_, name, cmd, ack, error);
-  }
+      : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()),
+        objects_(MakeDcObjects(ctx)) {}
 
   std::vector<std::string> views() const override {
     std::vector<std::string> names;
@@ -75,11 +72,28 @@ class DataCenter : public ServiceModule {
   }
 
   // Requests to the data center, and the change reports apps broadcast
-  // (which it forwards to value-event subscribers).
+  // (which it forwards to value-event subscribers); the A-XDR object
+  // transfer's own.
   std::vector<std::string> filters() const override {
-    return {"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#",
-            "+/Broadcast/JSON/report/notification/#",
-            "+/+/+/Broadcast/JSON/report/notification/#"};
+    std::vector<std::string> f{"+/dataCenter/JSON/+/request/#", "+/+/+/dataCenter/JSON/+/request/#",
+                               "+/Broadcast/JSON/report/notification/#",
+                               "+/+/+/Broadcast/JSON/report/notification/#"};
+    for (std::string &o : objects_->filters()) f.push_back(std::move(o));
+    return f;
+  }
+
+  bool onMessage(std::string_view topic, std::string_view payload) override {
+    return objects_->onMessage(topic, payload) || ServiceModule::onMessage(topic, payload);
+  }
+
+  void stats(cJSON *services, Totals *totals) const override {
+    ServiceModule::stats(services, totals);
+    objects_->stats(services, totals);
+  }
+
+  bool command(std::string_view name, const cJSON *cmd, cJSON *ack, std::string *error) override {
+    return DcRealtimeCommand(ctx_, name, cmd, ack, error) ||
+           objects_->command(name, cmd, ack, error);
   }
 
  protected:
@@ -117,16 +131,8 @@ class DataCenter : public ServiceModule {
     req->words = topic.substr(static_cast<size_t>(lv[at + 4].data() - topic.data()));
     return !req->app.empty();
   }
-
-  // [USER/TERMINAL/]dataCenter/APP/JSON/OP/response/WORDS
-  bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
-    std::string_view words = s.response ? std::string_view(s.response) : req.words;
-    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/%s/response/%.*s",
-                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
-                     static_cast<int>(req.app.size()), req.app.data(), s.responseOp,
-                     static_cast<int>(words.size()), words.data());
-    return n > 0 && static_cast<size_t>(n) < size;
-  }
+ private:
+  std::unique_ptr<Module> objects_;
 };
 
 }  // namespace

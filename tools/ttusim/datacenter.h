@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "module.h"
 
@@ -25,11 +26,16 @@ ServiceTable DcRealtimeServices();     // reports, real-time reads, subscription
 ServiceTable DcSoeServices();          // SOE and history
 ServiceTable DcAcquisitionServices();  // acquisition files, tasks, schemes, frames
 ServiceTable DcInfoServices();         // information, statistics, file commands
+ServiceTable DcMeterServices();        // the framework's meter-data and acquisition queries
 
 // The control command "realtime" (values the real-time reads answer); false
 // for another command name.
 bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJSON *ack,
                        std::string *error);
+
+// The A-XDR object reads and writes and their "object"/"objects" commands;
+// the data-center module hands them its A-XDR traffic and commands.
+std::unique_ptr<Module> MakeDcObjects(Context &ctx);
 
 // Views of the live page, each filled by the family that keeps the state.
 // /api/devices: models (and the points of the one named by "model") and devices.

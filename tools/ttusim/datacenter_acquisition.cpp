@@ -10,31 +10,15 @@
 #include <vector>
 
 #include "datacenter.h"
+#include "datacenter_history.h"
+#include "datacenter_state.h"
 #include "meter.h"
 
 namespace ttusim {
 
 namespace {
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-const cJSON *Array(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsArray(v) ? v : nullptr;
-}
-
-bool Status(cJSON *answer, bool ok) {
-  cJSON_AddStringToObject(answer, "status", ok ? "OK" : "FAIL");
-  return true;
-}
+using dc::Status;
 
 // A whole decimal number, for ordering and ranges.
 bool Number(const char *s, long long *out) {
@@ -59,7 +43,7 @@ struct Collection {
   const char *key;
 };
 
-constexpr Collection kFiles{"acqFile", "CfgSN"};
+constexpr Collection kFiles{hist::kAcqFileNamespace, "CfgSN"};
 constexpr Collection kTasks{"acqTask", "TaskID"};
 constexpr Collection kComSchemes{"comAcqSch", "SchNo"};
 constexpr Collection kEvtSchemes{"evtAcqSch", "SchNo"};

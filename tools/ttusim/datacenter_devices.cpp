@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,10 +177,11 @@ bool GetGuid(Context &ctx, const Request &req, cJSON *answer) {
 
 // Groups devices in registration order by a key; each group is created by
 // make(first device) and receives entry(device) objects in its "body".
-template <typename Key, typename Make, typename Entry>
-void Grouped(Store &store, cJSON *out, Key key, Make make, Entry entry) {
+template <typename Key, typename Make, typename Entry, typename Keep>
+void Grouped(Store &store, cJSON *out, Key key, Make make, Entry entry, Keep keep) {
   std::map<std::string, cJSON *> groups;
   for (const Json &d : AllDevices(store)) {
+    if (!keep(d.get())) continue;
     cJSON *&g = groups[key(d.get())];
     if (!g) {
       g = make(d.get());
@@ -190,13 +192,13 @@ void Grouped(Store &store, cJSON *out, Key key, Make make, Entry entry) {
   }
 }
 
-std::string Str(const cJSON *rec, const char *name) {
-  const char *v = Text(rec, name);
-  return v ? v : "";
-}
-
-// Groups by model and port: {"model", "port", "body": [devices]}.
-bool GetRegister(Context &ctx, const Request &, cJSON *answer) {
+// Groups by model and port: {"model", "port", "body": [devices]}. A "body"
+// naming models (the framework's query) keeps the devices of those models.
+bool GetRegister(Context &ctx, const Request &req, cJSON *answer) {
+  std::set<std::string> models;
+  const cJSON *wanted = Array(req.root, "body");
+  for (const cJSON *m = wanted ? wanted->child : nullptr; m; m = m->next)
+    if (cJSON_IsString(m)) models.insert(m->valuestring);
   Grouped(
       ctx.store, cJSON_AddArrayToObject(answer, "body"),
       [](const cJSON *d) { return Str(d, "model") + '\n' + Str(d, "port"); },
@@ -208,10 +210,12 @@ bool GetRegister(Context &ctx, const Request &, cJSON *answer) {
       },
       [](const cJSON *d) {
         cJSON *e = cJSON_CreateObject();
-        for (const char *m : {"dev", "guid", "addr", "appname", "desc", "manuID", "isreport"})
+        for (const char *m : {"dev", "guid", "addr", "appname", "desc", "manuID", "isreport",
+                              "manuName", "ProType", "nodeID", "productID", "deviceType"})
           CopyText(e, d, m);
         return e;
-      });
+      },
+      [&](const cJSON *d) { return models.empty() || models.count(Str(d, "model")) > 0; });
   return true;
 }
 
@@ -229,7 +233,8 @@ bool GetAttached(Context &ctx, const Request &, cJSON *answer) {
         cJSON *e = cJSON_CreateObject();
         for (const char *m : {"model", "dev", "port", "addr", "desc"}) CopyText(e, d, m);
         return e;
-      });
+      },
+      [](const cJSON *) { return true; });
   return true;
 }
 

@@ -9,13 +9,15 @@
 #include <string_view>
 
 #include "module.h"
+#include "sim_json.h"
 
 namespace ttusim::hist {
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
+// Store namespaces the meter-data queries share with the services that
+// fill them: reported real-time values, SOE records, acquisition files.
+inline constexpr const char *kRealtimeNamespace = "realtime";  // device -> {"model", "points"}
+inline constexpr const char *kSoeNamespace = "soe";            // sequence number -> SOE record
+inline constexpr const char *kAcqFileNamespace = "acqFile";    // CfgSN -> file object
 
 // Store namespace of one device's history records, keyed by a zero-padded
 // sequence number (so listing returns them in the order stored). A record:
@@ -26,12 +28,6 @@ std::string HistoryNamespace(std::string_view dev);
 // Stores the records of a frozen report for the device; false when the
 // report carries no record array.
 bool StoreFrozenReport(Context &ctx, std::string_view dev, const cJSON *report);
-
-// The string value of a member, or "" when missing or not a string.
-inline std::string Str(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : "";
-}
 
 // A time text cut to "YYYY-MM-DDTHH:MM:SS" (a space separator counts as "T"),
 // so that texts of either timestamp format compare in time order.

@@ -12,6 +12,7 @@
 
 #include "datacenter.h"
 #include "sandbox.h"
+#include "sim_json.h"
 #include "traffic.h"
 
 namespace ttusim {
@@ -20,11 +21,6 @@ namespace {
 
 const auto kStarted = std::chrono::steady_clock::now();
 const time_t kStartedAt = time(nullptr);
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - kStarted).count();

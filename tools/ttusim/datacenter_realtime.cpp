@@ -12,41 +12,19 @@
 
 #include "datacenter.h"
 #include "datacenter_history.h"
+#include "datacenter_state.h"
 #include "live.h"
 
 namespace ttusim {
 namespace {
 
-using hist::Json;
-using hist::Str;
+using dc::Status;
 
-constexpr const char *kRealtime = "realtime";          // device -> {"model", "points": [...]}
+constexpr const char *kRealtime = hist::kRealtimeNamespace;  // device -> {"model", "points": [...]}
 constexpr const char *kSubscriptions = "subscription";  // app + sub_topic -> subscription
 
 // Mask bits of a real-time read: the point members sent besides "name".
 constexpr int kMaskVal = 1, kMaskQuality = 2, kMaskTimestamp = 4;
-
-const cJSON *ArrayOf(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsArray(v) ? v : nullptr;
-}
-
-bool Status(cJSON *answer, bool ok) {
-  cJSON_AddStringToObject(answer, "status", ok ? "OK" : "FAIL");
-  return true;
-}
-
-Json Load(Store &store, std::string_view ns, std::string_view key) {
-  std::optional<std::string> text = store.get(ns, key);
-  return Json(text ? cJSON_ParseWithLength(text->data(), text->size()) : nullptr);
-}
-
-bool Save(Store &store, std::string_view ns, std::string_view key, const cJSON *value) {
-  char *text = cJSON_PrintUnformatted(value);
-  const bool ok = text && store.put(ns, key, text);
-  cJSON_free(text);
-  return ok;
-}
 
 // "MODEL/DEV" (the words after "notification/" for change reports).
 void SplitModelDev(std::string_view words, std::string *model, std::string *dev) {
@@ -116,10 +94,10 @@ bool Report(Context &ctx, const Request &req, cJSON *answer) {
   SplitModelDev(req.words, &model, &dev);
   if (cJSON_GetObjectItemCaseSensitive(req.root, "frozentype"))
     return Status(answer, hist::StoreFrozenReport(ctx, dev, req.root));
-  const cJSON *body = ArrayOf(req.root, "body");
+  const cJSON *body = Array(req.root, "body");
   if (!body || dev.empty()) return Status(answer, false);
   Json doc = Load(ctx.store, kRealtime, dev);
-  if (!doc || !ArrayOf(doc.get(), "points")) {
+  if (!doc || !Array(doc.get(), "points")) {
     doc.reset(cJSON_CreateObject());
     cJSON_AddArrayToObject(doc.get(), "points");
   }
@@ -175,7 +153,7 @@ bool Read(Context &ctx, const Request &req, cJSON *answer) {
   const cJSON *m = cJSON_GetObjectItemCaseSensitive(req.root, "mask");
   const int mask = cJSON_IsString(m) ? atoi(m->valuestring) : cJSON_IsNumber(m) ? m->valueint : 0;
   cJSON *out = cJSON_AddArrayToObject(answer, "body");
-  const cJSON *body = ArrayOf(req.root, "body");
+  const cJSON *body = Array(req.root, "body");
   for (const cJSON *d = body ? body->child : nullptr; d; d = d->next) {
     if (!cJSON_IsObject(d)) continue;
     const std::string name = SelectedDevice(d);
@@ -192,7 +170,7 @@ bool Read(Context &ctx, const Request &req, cJSON *answer) {
       continue;
     }
     auto index = IndexPoints(stored);
-    const cJSON *names = ArrayOf(d, "body");
+    const cJSON *names = Array(d, "body");
     for (const cJSON *n = names ? names->child : nullptr; n; n = n->next) {
       if (!cJSON_IsString(n)) continue;
       auto it = index.find(n->valuestring);
@@ -216,12 +194,12 @@ bool Subscribe(Context &ctx, const Request &req, cJSON *answer) {
   cJSON_AddStringToObject(sub.get(), "sub_topic", topic.c_str());
   cJSON_AddStringToObject(sub.get(), "timespan", Str(body, "timespan").c_str());
   cJSON *devs = cJSON_AddArrayToObject(sub.get(), "devs");
-  const cJSON *list = ArrayOf(body, "body");
+  const cJSON *list = Array(body, "body");
   for (const cJSON *d = list ? list->child : nullptr; d; d = d->next) {
     if (!cJSON_IsObject(d)) continue;
     cJSON *entry = cJSON_CreateObject();
     cJSON_AddStringToObject(entry, "dev", Str(d, "dev").c_str());
-    const cJSON *names = ArrayOf(d, "body");
+    const cJSON *names = Array(d, "body");
     cJSON_AddItemToObject(entry, "names", names ? cJSON_Duplicate(names, 1) : cJSON_CreateArray());
     cJSON_AddItemToArray(devs, entry);
   }
@@ -232,12 +210,12 @@ bool Subscribe(Context &ctx, const Request &req, cJSON *answer) {
 // The names a subscription takes of a device: null when it does not take
 // the device, an empty array when it takes every point.
 const cJSON *SubscribedNames(const cJSON *sub, const std::string &dev, bool *all) {
-  const cJSON *devs = ArrayOf(sub, "devs");
+  const cJSON *devs = Array(sub, "devs");
   *all = !devs || cJSON_GetArraySize(devs) == 0;
   if (*all) return nullptr;
   for (const cJSON *d = devs->child; d; d = d->next) {
     if (Str(d, "dev") != dev) continue;
-    const cJSON *names = ArrayOf(d, "names");
+    const cJSON *names = Array(d, "names");
     *all = !names || cJSON_GetArraySize(names) == 0;
     return names ? names : d;
   }
@@ -260,7 +238,7 @@ bool ChangeReport(Context &ctx, const Request &req, cJSON *) {
     return false;
   std::string model, dev;
   SplitModelDev(req.words.substr(req.words.find('/') + 1), &model, &dev);
-  const cJSON *items = ArrayOf(req.root, "body");
+  const cJSON *items = Array(req.root, "body");
   if (!items) return false;
   static std::atomic<uint64_t> events{0};
   for (const auto &[key, text] : ctx.store.list(kSubscriptions)) {
@@ -312,7 +290,7 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
     cJSON_AddNumberToObject(ack, "points", 0);
     return true;
   }
-  const cJSON *list = ArrayOf(cmd, "points");
+  const cJSON *list = Array(cmd, "points");
   const cJSON *model = cJSON_GetObjectItemCaseSensitive(cmd, "model");
   if (!list || (model && !cJSON_IsString(model))) {
     *error = "realtime needs an array \"points\" (and a string \"model\" if any)";
@@ -330,7 +308,7 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
     }
   }
   Json doc = Load(ctx.store, kRealtime, dev->valuestring);
-  if (!doc || !ArrayOf(doc.get(), "points")) {
+  if (!doc || !Array(doc.get(), "points")) {
     doc.reset(cJSON_CreateObject());
     cJSON_AddArrayToObject(doc.get(), "points");
   }
@@ -391,7 +369,7 @@ void DcValuesView(Context &ctx, const ViewQuery &query, cJSON *out) {
       cJSON *d = cJSON_CreateObject();
       cJSON_AddStringToObject(d, "dev", name.c_str());
       cJSON_AddStringToObject(d, "model", Str(doc.get(), "model").c_str());
-      cJSON_AddNumberToObject(d, "points", cJSON_GetArraySize(ArrayOf(doc.get(), "points")));
+      cJSON_AddNumberToObject(d, "points", cJSON_GetArraySize(Array(doc.get(), "points")));
       cJSON_AddItemToArray(devices, d);
     }
     return;
@@ -400,7 +378,7 @@ void DcValuesView(Context &ctx, const ViewQuery &query, cJSON *out) {
   cJSON_AddStringToObject(out, "dev", dev.c_str());
   cJSON_AddStringToObject(out, "model", Str(doc.get(), "model").c_str());
   cJSON_AddBoolToObject(out, "found", doc != nullptr);
-  AddPage(ArrayOf(doc.get(), "points"), query, out, "points");
+  AddPage(Array(doc.get(), "points"), query, out, "points");
 }
 
 }  // namespace ttusim

@@ -41,11 +41,6 @@ bool Save(Store &store, const std::string &ns, const cJSON *value) {
   return ok;
 }
 
-const cJSON *ArrayOf(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsArray(v) ? v : nullptr;
-}
-
 void CopyText(cJSON *to, const cJSON *from, const char *name) {
   cJSON_AddStringToObject(to, name, Str(from, name).c_str());
 }
@@ -69,7 +64,7 @@ cJSON *Values(const cJSON *array, bool withTime) {
 std::string HistoryNamespace(std::string_view dev) { return "history/" + std::string(dev); }
 
 bool StoreFrozenReport(Context &ctx, std::string_view dev, const cJSON *report) {
-  const cJSON *records = ArrayOf(report, "body");
+  const cJSON *records = Array(report, "body");
   if (!records || dev.empty()) return false;
   const std::string ns = HistoryNamespace(dev);
   for (const cJSON *r = records->child; r; r = r->next) {
@@ -78,7 +73,7 @@ bool StoreFrozenReport(Context &ctx, std::string_view dev, const cJSON *report) 
     CopyText(rec.get(), report, "frozentype");
     for (const char *m : {"timestamp", "timestartgather", "timeendgather", "additionalcheck"})
       CopyText(rec.get(), r, m);
-    cJSON_AddItemToObject(rec.get(), "body", Values(ArrayOf(r, "body"), false));
+    cJSON_AddItemToObject(rec.get(), "body", Values(Array(r, "body"), false));
     if (!Save(ctx.store, ns, rec.get())) return false;
   }
   return true;
@@ -88,15 +83,7 @@ bool StoreFrozenReport(Context &ctx, std::string_view dev, const cJSON *report) 
 
 namespace {
 
-using hist::Json;
-using hist::Str;
-
-constexpr const char *kSoe = "soe";  // sequence number -> stored SOE record
-
-const cJSON *ArrayOf(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsArray(v) ? v : nullptr;
-}
+constexpr const char *kSoe = hist::kSoeNamespace;  // sequence number -> stored SOE record
 
 std::vector<std::string> Texts(const cJSON *array) {
   std::vector<std::string> out;
@@ -127,8 +114,8 @@ cJSON *SoeRecord(const cJSON *e, const cJSON *root) {
     cJSON_AddStringToObject(rec, m, Str(e, m).c_str());
   cJSON_AddStringToObject(rec, "ppeDataType", Str(root, "ppeDataType").c_str());
   cJSON_AddStringToObject(rec, "SourType", Str(root, "SourType").c_str());
-  const cJSON *data = ArrayOf(e, "data");
-  if (!data) data = ArrayOf(e, "extdata");
+  const cJSON *data = Array(e, "data");
+  if (!data) data = Array(e, "extdata");
   cJSON *values = cJSON_AddArrayToObject(rec, "data");
   for (const cJSON *v = data ? data->child : nullptr; v; v = v->next) {
     if (!cJSON_IsObject(v)) continue;
@@ -169,7 +156,7 @@ bool QuerySoe(Context &ctx, const Request &req, cJSON *answer) {
   if (!cJSON_IsObject(body)) return true;
   const std::string start = Str(req.root, "start_time"), end = Str(req.root, "end_time");
   const std::string model = Str(body, "model");
-  const std::vector<std::string> names = Texts(ArrayOf(body, "dev"));
+  const std::vector<std::string> names = Texts(Array(body, "dev"));
   const bool byDevs = cJSON_GetObjectItemCaseSensitive(body, "totaldev") != nullptr;
   const bool byEvents = cJSON_GetObjectItemCaseSensitive(body, "totalevent") != nullptr;
   const bool all = Str(body, byDevs ? "totaldev" : "totalevent") == "1";
@@ -221,7 +208,7 @@ bool QueryHistory(Context &ctx, const Request &req, cJSON *answer) {
   const cJSON *inner = cJSON_GetObjectItemCaseSensitive(root, "body");
   const std::string dev = byOrder || lastN ? Str(root, "dev") : Str(inner, "dev");
   const std::vector<std::string> names =
-      Texts(byOrder || lastN ? ArrayOf(root, "body") : ArrayOf(inner, "body"));
+      Texts(byOrder || lastN ? Array(root, "body") : Array(inner, "body"));
   const std::string type = Str(root, "frozentype");
   const std::string start = Str(root, "start_time"), end = Str(root, "end_time");
 
@@ -248,7 +235,7 @@ bool QueryHistory(Context &ctx, const Request &req, cJSON *answer) {
     for (const char *m : {"timestamp", "timestartgather", "timeendgather", "additionalcheck"})
       cJSON_AddStringToObject(e, m, Str(rec, m).c_str());
     cJSON *values = cJSON_AddArrayToObject(e, "body");
-    const cJSON *stored = ArrayOf(rec, "body");
+    const cJSON *stored = Array(rec, "body");
     for (const cJSON *v = stored ? stored->child : nullptr; v; v = v->next)
       if (names.empty() || Contains(names, Str(v, "name")))
         cJSON_AddItemToArray(values, cJSON_Duplicate(v, 1));

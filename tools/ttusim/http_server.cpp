@@ -13,14 +13,12 @@
 #include "activity.h"
 #include "http_page.h"
 #include "live.h"
+#include "sim_json.h"
 #include "snapshot.h"
-#include "wire/json.h"
 
 namespace ttusim {
 
 namespace {
-
-using ttu::wire::Json;
 
 constexpr size_t kThreads = 16;      // request threads, streams included
 constexpr int kMaxStreams = 8;       // event streams open at once

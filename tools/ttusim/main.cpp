@@ -85,7 +85,14 @@ int main(int argc, char **argv) {
   modules.push_back(MakeDataCenter(ctx));
   modules.push_back(MakeOsSystem(ctx));
   modules.push_back(MakeEsdk(ctx));
+  modules.push_back(MakeCcoRouter(ctx));
+  modules.push_back(MakeUartManager(ctx));
+  modules.push_back(MakeCalibration(ctx));
+  modules.push_back(MakeLogServer(ctx));
   modules.push_back(MakePeers(ctx));
+  modules.push_back(MakeWirelessDcm(ctx));
+  modules.push_back(MakeBtManager(ctx));
+  modules.push_back(MakeAcqMgtApp(ctx));
   std::vector<Module *> views;
   for (auto &m : modules) views.push_back(m.get());
   Control control(ctx, views);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,11 @@ struct Request {
   std::string_view op;       // get, set, action, ...
   std::string_view words;    // service words after "request/"
   const cJSON *root = nullptr;  // the parsed payload (an object)
+  // What a handler leaves to do once its answer has gone out (a report that
+  // follows the answer, data pushed after it). Run after the answer is
+  // published, after the delayed answer under a delay fault; not run when
+  // the handler sends no answer.
+  mutable std::vector<std::function<void()>> after;
 };
 
 // Fills the answer, which already holds "token" and "timestamp". Returns
@@ -102,10 +108,17 @@ class Module {
 };
 
 std::unique_ptr<Module> MakeDataCenter(Context &ctx);
-std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: keep-alive probes, registration
-std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device information
+std::unique_ptr<Module> MakeOsSystem(Context &ctx);   // OS-system: commands, keep-alive probes
+std::unique_ptr<Module> MakeEsdk(Context &ctx);       // esdk: device data, interface addresses
+std::unique_ptr<Module> MakeCalibration(Context &ctx);  // a calibration app: adjust, coefficients
+std::unique_ptr<Module> MakeLogServer(Context &ctx);  // logserver: records monitored frames
+std::unique_ptr<Module> MakeCcoRouter(Context &ctx);  // ccoRouter: a simulated carrier network
+std::unique_ptr<Module> MakeUartManager(Context &ctx);  // uartManager: serial ports
 std::unique_ptr<Module> MakeResponder(Context &ctx);  // answers programmed over the control topic
 std::unique_ptr<Module> MakePeers(Context &ctx);      // other apps and meters, driven by commands
+std::unique_ptr<Module> MakeWirelessDcm(Context &ctx);  // wirelessDCM: modems, SIM, APNs, texts
+std::unique_ptr<Module> MakeBtManager(Context &ctx);    // btManager: parameters, ports, connections
+std::unique_ptr<Module> MakeAcqMgtApp(Context &ctx);    // acqMgtApp: transparent frames to meters
 
 // Local time as "YYYY-MM-DDTHH:MM:SS.mmm+0800" (the zone suffix is fixed).
 void FormatTimestamp(char (&out)[32]);

@@ -1,6 +1,7 @@
 // The OS management service (OS-system): its topic grammar (the command word
-// right after "request", no operator), app registration, and keep-alive
-// probes sent to an app on command, whose answers are recorded per app.
+// right after "request", no operator), its commands (os_system_services.cpp),
+// the "os" control command over their documents, and keep-alive probes sent
+// to an app on command, whose answers are recorded per app.
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -10,7 +11,9 @@
 #include <set>
 #include <string>
 
+#include "os_system.h"
 #include "service_module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -19,59 +22,6 @@ namespace {
 constexpr const char *kApp = "OS-system";
 constexpr size_t kAnswersKept = 16;
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-// Registered app names, shared by the register and unRegister handlers.
-std::mutex g_regMu;
-std::set<std::string> g_registered;
-
-const char *BodyText(const Request &req, const char *name) {
-  const cJSON *body = cJSON_GetObjectItemCaseSensitive(req.root, "body");
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(body, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-void SetOk(cJSON *answer) {
-  cJSON_AddNumberToObject(answer, "statusCode", 0);
-  cJSON_AddStringToObject(answer, "statusDesc", "OK");
-}
-
-void SetFailed(cJSON *answer, const char *desc) {
-  cJSON_AddNumberToObject(answer, "statusCode", 1);
-  cJSON_AddStringToObject(answer, "statusDesc", desc);
-}
-
-bool Register(Context &, const Request &req, cJSON *answer) {
-  const char *name = BodyText(req, "name");
-  if (!name || !*name) {
-    SetFailed(answer, "no name");
-    return true;
-  }
-  std::lock_guard<std::mutex> g(g_regMu);
-  g_registered.insert(name);
-  SetOk(answer);
-  return true;
-}
-
-bool UnRegister(Context &, const Request &req, cJSON *answer) {
-  const char *name = BodyText(req, "name");
-  std::lock_guard<std::mutex> g(g_regMu);
-  if (!name || g_registered.erase(name) == 0) {
-    SetFailed(answer, "not registered");
-    return true;
-  }
-  SetOk(answer);
-  return true;
-}
-
-constexpr Service kServices[] = {
-    // name          op         request       resp.op     response  handler
-    {"register", "request", "register", "response", nullptr, Register},
-    {"unRegister", "request", "unRegister", "response", nullptr, UnRegister},
-};
 
 // What the probes of one app have brought back.
 struct ProbeRecord {
@@ -84,7 +34,8 @@ struct ProbeRecord {
 
 class OsSystem : public ServiceModule {
  public:
-  explicit OsSystem(Context &ctx) : ServiceModule(ctx, kApp, kServices, std::size(kServices)) {}
+  explicit OsSystem(Context &ctx)
+      : ServiceModule(ctx, kApp, OsServices(), OsServiceCount()), docs_(OsDocuments(ctx.store)) {}
 
   std::vector<std::string> filters() const override {
     return {"+/OS-system/JSON/request/#", "+/+/+/OS-system/JSON/request/#",
@@ -103,6 +54,10 @@ class OsSystem : public ServiceModule {
     }
     if (name == "keepalives") {
       report(cmd, ack);
+      return true;
+    }
+    if (name == "os") {
+      docs_.command(cmd, ack, error);
       return true;
     }
     return false;
@@ -129,12 +84,7 @@ class OsSystem : public ServiceModule {
 
   // [USER/TERMINAL/]OS-system/APP/JSON/response/CMD
   bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const override {
-    std::string_view words = s.response ? std::string_view(s.response) : req.words;
-    int n = snprintf(buf, size, "%.*s%s/%.*s/JSON/response/%.*s",
-                     static_cast<int>(req.prefix.size()), req.prefix.data(), kApp,
-                     static_cast<int>(req.app.size()), req.app.data(),
-                     static_cast<int>(words.size()), words.data());
-    return n > 0 && static_cast<size_t>(n) < size;
+    return AnswerTopic(req, s, kApp, nullptr, buf, size);
   }
 
   // The service numbers its tokens; texts are taken too.
@@ -145,7 +95,8 @@ class OsSystem : public ServiceModule {
   void setStatus(cJSON *answer, const char *text) const override {
     cJSON_DeleteItemFromObjectCaseSensitive(answer, "statusCode");
     cJSON_DeleteItemFromObjectCaseSensitive(answer, "statusDesc");
-    SetFailed(answer, text);
+    cJSON_DeleteItemFromObjectCaseSensitive(answer, "body");
+    OsSetFailed(answer, text);
   }
 
  private:
@@ -255,6 +206,7 @@ class OsSystem : public ServiceModule {
     return true;
   }
 
+  Documents &docs_;
   std::mutex mu_;
   std::map<std::string, ProbeRecord> probes_;
   uint64_t unsolicited_ = 0;  // answers from apps never probed

@@ -10,20 +10,11 @@
 
 #include "meter.h"
 #include "module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
 namespace {
-
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
 
 // A non-empty topic level: no "/", "+" or "#".
 bool Level(const char *s) { return s && *s && !strpbrk(s, "/+#"); }

@@ -12,18 +12,15 @@
 
 #include "control.h"
 #include "module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
 namespace {
 
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 using SharedJson = std::shared_ptr<cJSON>;
 
-SharedJson Share(cJSON *j) { return SharedJson(j, JsonDeleter()); }
+SharedJson Share(cJSON *j) { return SharedJson(j, ttu::wire::JsonDeleter()); }
 
 // MQTT filter matching: "+" one level, "#" the rest (also none).
 bool FilterMatches(std::string_view filter, std::string_view topic) {

@@ -1,7 +1,6 @@
 // Request/answer engine: lookup, envelope, faults, publish (directly from the
 // arrival callback, or through the scheduler when a fault delays the answer).
 #include "service_module.h"
-#include "traffic.h"
 
 #include <sys/time.h>
 
@@ -9,7 +8,20 @@
 #include <cstring>
 #include <ctime>
 
+#include "sim_json.h"
+#include "traffic.h"
+
 namespace ttusim {
+
+bool AnswerTopic(const Request &req, const Service &s, const char *app, const char *op, char *buf,
+                 size_t size) {
+  const std::string_view words = s.response ? std::string_view(s.response) : req.words;
+  const int n =
+      snprintf(buf, size, "%.*s%s/%.*s/JSON/%s%sresponse/%.*s", static_cast<int>(req.prefix.size()),
+               req.prefix.data(), app, static_cast<int>(req.app.size()), req.app.data(),
+               op ? op : "", op ? "/" : "", static_cast<int>(words.size()), words.data());
+  return n > 0 && static_cast<size_t>(n) < size;
+}
 
 namespace {
 
@@ -39,11 +51,6 @@ class Printed {
   const char *text_ = nullptr;
 };
 thread_local char Printed::buf_[16384];
-
-struct JsonDeleter {
-  void operator()(cJSON *j) const { cJSON_Delete(j); }
-};
-using Json = std::unique_ptr<cJSON, JsonDeleter>;
 
 // Replaces the answer's token: a text token gets a suffix, a number grows.
 void ChangeToken(cJSON *answer, const cJSON *token, const std::string &text, const char *suffix) {
@@ -200,7 +207,7 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token,
       setStatus(answer.get(), fault->arg.empty() ? "FAIL" : fault->arg.c_str());
       break;
     case FaultMode::Delay:
-      sendLater(row, fault->ms, topic, answer.release(), arrived);
+      sendLater(row, fault->ms, topic, answer.release(), arrived, std::move(req.after));
       return;
     case FaultMode::Stale: {
       Json stale(cJSON_Duplicate(answer.get(), 1));
@@ -208,13 +215,14 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token,
       MakeStale(stale.get(), true);
       Printed p(stale.get());
       if (p.text()) ctx_.conn.publish(topic, p.text(), p.size());
-      sendLater(row, fault->ms, topic, answer.release(), arrived);
+      sendLater(row, fault->ms, topic, answer.release(), arrived, std::move(req.after));
       return;
     }
     default:
       break;
   }
   send(row, topic, answer.get(), arrived);
+  for (auto &then : req.after) then();
 }
 
 void ServiceModule::send(size_t row, const char *topic, cJSON *answer, Clock::time_point arrived) {
@@ -237,16 +245,20 @@ void ServiceModule::send(size_t row, const char *topic, cJSON *answer, Clock::ti
 }
 
 void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer,
-                              Clock::time_point arrived) {
+                              Clock::time_point arrived,
+                              std::vector<std::function<void()>> after) {
   // The scheduler owns the answer tree until it is sent.
-  std::shared_ptr<cJSON> owned(answer, JsonDeleter());
+  std::shared_ptr<cJSON> owned(answer, ttu::wire::JsonDeleter());
   std::string t(topic);
-  ctx_.sched.after(std::chrono::milliseconds(ms), [this, row, t = std::move(t), owned, arrived] {
-    char ts[32];
-    FormatTimestamp(ts);
-    cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp", cJSON_CreateString(ts));
-    send(row, t.c_str(), owned.get(), arrived);
-  });
+  ctx_.sched.after(std::chrono::milliseconds(ms),
+                   [this, row, t = std::move(t), owned, arrived, after = std::move(after)] {
+                     char ts[32];
+                     FormatTimestamp(ts);
+                     cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp",
+                                                            cJSON_CreateString(ts));
+                     send(row, t.c_str(), owned.get(), arrived);
+                     for (auto &then : after) then();
+                   });
 }
 
 void ServiceModule::stats(cJSON *services, Totals *totals) const {

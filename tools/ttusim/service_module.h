@@ -11,6 +11,13 @@
 
 namespace ttusim {
 
+// An answer topic: the request's trans-mode prefix, the answering app, the
+// requester, "JSON", the operator (none when op is null), "response" and the
+// service's answer words (the request's own when the row names none). False
+// when it does not fit.
+bool AnswerTopic(const Request &req, const Service &s, const char *app, const char *op, char *buf,
+                 size_t size);
+
 class ServiceModule : public Module {
  public:
   ServiceModule(Context &ctx, const char *app, const Service *table, size_t rows);
@@ -24,8 +31,12 @@ class ServiceModule : public Module {
   // The app's topic grammar: splits a request topic; false when the topic
   // is not a request to this app.
   virtual bool parse(std::string_view topic, Request *req) const = 0;
-  // Writes the answer topic for a request of service s; false when it does not fit.
-  virtual bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const = 0;
+  // Writes the answer topic for a request of service s; false when it does
+  // not fit. By default the canonical order with source and destination
+  // exchanged: [USER/TERMINAL/]<app>/<requester>/JSON/<op>/response/<words>.
+  virtual bool responseTopic(const Request &req, const Service &s, char *buf, size_t size) const {
+    return AnswerTopic(req, s, app_, s.responseOp, buf, size);
+  }
   // True for a request token this app accepts (default: a string).
   virtual bool validToken(const cJSON *token) const { return cJSON_IsString(token); }
   // Turns an answer into a negative one (default: "status": text).
@@ -49,7 +60,8 @@ class ServiceModule : public Module {
   const Service *find(const Request &req) const;
   void serve(size_t row, const Request &req, const cJSON *token, Clock::time_point arrived);
   void send(size_t row, const char *topic, cJSON *answer, Clock::time_point arrived);
-  void sendLater(size_t row, int ms, const char *topic, cJSON *answer, Clock::time_point arrived);
+  void sendLater(size_t row, int ms, const char *topic, cJSON *answer, Clock::time_point arrived,
+                 std::vector<std::function<void()>> after);
 
   const char *app_;
   const Service *table_;
