@@ -237,7 +237,7 @@ async function loadDevices() {
   doc.devices.sort((a, b) => (a.model + "\n" + a.port).localeCompare(b.model + "\n" + b.port));
   fill($("devices"), doc.devices.map((d) =>
     el("tr", {}, el("td", {}, d.model), el("td", {}, d.port), el("td", {}, d.addr),
-      el("td", { class: "mono", title: d.guid }, d.dev), el("td", {}, d.appname), el("td", {}, d.desc))));
+      el("td", { title: d.guid }, d.dev), el("td", {}, d.appname), el("td", {}, d.desc))));
   $("model-detail").hidden = !doc.model;
   if (doc.model) {
     model.total = doc.model.total;
