@@ -325,3 +325,34 @@ constexpr Service kRows[] = {
 ServiceTable DcDeviceServices() { return TableOf(kRows); }
 
 }  // namespace ttusim
+
+namespace ttusim {
+
+// {"models": [{"model", "points": N}], "devices": [records in registration
+// order], and with "model" M also "model": {"model": M, "found", and the page
+// of its points as "body"}}.
+void DcDevicesView(Context &ctx, const ViewQuery &query, cJSON *out) {
+  const std::string wanted = query.text("model");
+  cJSON *models = cJSON_AddArrayToObject(out, "models");
+  for (const auto &kv : ctx.store.list(kModels)) {
+    Json model(cJSON_ParseWithLength(kv.second.data(), kv.second.size()));
+    const cJSON *items = model ? Array(model.get(), "body") : nullptr;
+    cJSON *m = cJSON_CreateObject();
+    cJSON_AddStringToObject(m, "model", kv.first.c_str());
+    cJSON_AddNumberToObject(m, "points", items ? cJSON_GetArraySize(items) : 0);
+    cJSON_AddItemToArray(models, m);
+  }
+  cJSON *devices = cJSON_AddArrayToObject(out, "devices");
+  for (Json &d : AllDevices(ctx.store)) {
+    cJSON_DeleteItemFromObjectCaseSensitive(d.get(), "seq");
+    cJSON_AddItemToArray(devices, d.release());
+  }
+  if (wanted.empty()) return;
+  cJSON *detail = cJSON_AddObjectToObject(out, "model");
+  cJSON_AddStringToObject(detail, "model", wanted.c_str());
+  Json model = Load(ctx.store, kModels, wanted);
+  cJSON_AddBoolToObject(detail, "found", model != nullptr);
+  AddPage(model ? Array(model.get(), "body") : nullptr, query, detail, "body");
+}
+
+}  // namespace ttusim
