@@ -39,7 +39,6 @@ inline const cJSON *Array(const cJSON *obj, const char *name) {
   return cJSON_IsArray(v) ? v : nullptr;
 }
 
-// A stored value parsed, or null when absent.
 // The number member, or null.
 inline const cJSON *Num(const cJSON *obj, const char *name) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
@@ -64,6 +63,7 @@ inline cJSON *Sub(cJSON *obj, const char *name, int type) {
   return v;
 }
 
+// A stored value parsed, or null when absent.
 inline Json Load(Store &store, std::string_view ns, std::string_view key) {
   std::optional<std::string> text = store.get(ns, key);
   return text ? ttu::wire::Parse(*text) : nullptr;
