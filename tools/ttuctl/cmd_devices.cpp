@@ -145,7 +145,7 @@ void DeviceList(Session &s, Args &a) {
   s.dataCenter();
   Table t{{"dev", "model", "port", "addr", "desc", "app", "guid"}, {}};
   Json doc(cJSON_CreateArray());
-  for (const RegisteredDevice &d : ListDevices(s)) {
+  for (const RegisteredDevice &d : ListDevices(s, "device list")) {
     if (!model.empty() && d.model != model) continue;
     t.add({d.dev, d.model, d.port, d.addr, d.desc, d.app, d.guid});
     cJSON_AddItemToArray(doc.get(), DeviceJson(d));
@@ -236,11 +236,11 @@ void DeviceUnregister(Session &s, Args &a) {
 
 }  // namespace
 
-std::vector<RegisteredDevice> ListDevices(Session &s) {
+std::vector<RegisteredDevice> ListDevices(Session &s, const std::string &what) {
   TDbcRegisterV2 reg{};
   const int rc = DBC_get_register_v2(&reg, s.timeout());
   std::unique_ptr<TDbcRegisterV2, int (*)(TDbcRegisterV2 *)> release(&reg, DBC_free_register_v2);
-  s.check(rc, "register listing");
+  s.check(rc, what);
   std::vector<RegisteredDevice> list;
   for (int g = 0; g < reg.nCount; ++g) {
     const TDbcRegEntryV2 &e = reg.pEntries[g];
@@ -263,7 +263,7 @@ std::vector<RegisteredDevice> ListDevices(Session &s) {
 }
 
 RegisteredDevice LookUpDevice(Session &s, const std::string &dev, const std::string &what) {
-  for (RegisteredDevice &d : ListDevices(s))
+  for (RegisteredDevice &d : ListDevices(s, what + ": register listing"))
     if (d.dev == dev) return d;
   throw Failure{kExitRefused, what + ": dataCenter has no registered device " + dev};
 }

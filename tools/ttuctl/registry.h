@@ -14,8 +14,9 @@ struct RegisteredDevice {
   bool isReport = false;
 };
 
-// Every registered device, in the order of the listing.
-std::vector<RegisteredDevice> ListDevices(Session &s);
+// Every registered device, in the order of the listing; what names the
+// request in failures.
+std::vector<RegisteredDevice> ListDevices(Session &s, const std::string &what);
 // The registered device named dev; a device the listing lacks ends the run
 // with status 1, the message starting with what.
 RegisteredDevice LookUpDevice(Session &s, const std::string &dev, const std::string &what);
