@@ -9,6 +9,7 @@ namespace ttuctl {
 
 std::string Args::take(const char *name) {
   if (empty()) throw UsageError{std::string("missing ") + name};
+  if (words_[pos_].empty()) throw UsageError{std::string(name) + " is empty"};
   return words_[pos_++];
 }
 
