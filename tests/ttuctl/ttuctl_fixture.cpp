@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace ctltest {
@@ -46,6 +47,12 @@ Result RunTtuctl(const std::vector<std::string> &args, std::chrono::milliseconds
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+#ifdef TTUAPP_TSAN
+    // ThreadSanitizer sleeps a second at every exit by default; the time
+    // bounds are about ttuctl's waits, not that.
+    const char *tsan = getenv("TSAN_OPTIONS");
+    setenv("TSAN_OPTIONS", ((tsan ? std::string(tsan) + ":" : std::string()) + "atexit_sleep_ms=0").c_str(), 1);
+#endif
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
