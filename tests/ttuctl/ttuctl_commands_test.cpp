@@ -144,13 +144,21 @@ TEST_F(TtuctlCommands, EveryFamilyInBothForms) {
   Control(R"({"cmd":"respond","topic":"+/OS-system/JSON/request/traffic","json":)"
           R"({"statusCode":0,"body":[{"type":"eth","name":"eth0","sum":1024},)"
           R"({"type":"ppp","name":"ppp0","sum":77}]}})");
-  // With "echo" the answer carries the request's body: the interface asked.
-  Control(R"({"cmd":"respond","topic":"+/OS-system/JSON/request/getRoute","echo":true,)"
-          R"("json":{"statusCode":0}})");
+  Control(R"({"cmd":"respond","topic":"+/OS-system/JSON/request/getRoute","json":)"
+          R"({"statusCode":0,"body":{"route":[{"destIp":"10.0.0.0","netMask":"255.0.0.0",)"
+          R"("gateway":"192.168.1.1"}]}}})");
   Control(R"({"cmd":"respond","topic":"+/get/request/esdk/deviceInfo","json":)"
-          R"({"statusCode":200,"body":{"vendorId":"V2","ESN":"E-1"}}})");
-  Control(R"({"cmd":"respond","topic":"+/get/request/esdk/ipAddr","echo":true,)"
-          R"("json":{"statusCode":200}})");
+          R"({"statusCode":200,"body":{"vendorId":"V2","serialNumber":"S-2","ESN":"E-1"}}})");
+  Control(R"({"cmd":"respond","topic":"+/get/request/esdk/resourceInfo","json":)"
+          R"({"statusCode":200,"body":{"cpu":{"cpuUsage":12},"disk":{"diskUsage":48}}}})");
+  Control(R"({"cmd":"respond","topic":"+/get/request/esdk/apn","json":)"
+          R"({"statusCode":200,"body":[{"apn":"cmnet","priority":1,"userName":"u1",)"
+          R"("authMode":"pap"}]}})");
+  Control(R"({"cmd":"respond","topic":"+/get/request/esdk/ipAddr","json":)"
+          R"({"statusCode":200,"body":[{"dev":"eth0","ip":"10.1.1.1","prefixLength":24}]}})");
+  // The requests that name an interface, as they went out.
+  peer_->subscribe("+/OS-system/JSON/request/getRoute");
+  peer_->subscribe("+/get/request/esdk/ipAddr");
 
   const Row rows[] = {
       {{"version"}, 0,
@@ -244,14 +252,30 @@ TEST_F(TtuctlCommands, EveryFamilyInBothForms) {
       {{"files", "app1"}, 0, {"TYPE  SIZE  TIME                 NAME", "file  5     20*  log.txt"},
        R"([{"name":"log.txt","dir":false,"size":5}])"},
       {{"files", "../outside"}, 1, {"ttuctl: files ../outside: refused by dataCenter"}, ""},
-      {{"os", "devInfo"}, 0, {"vendorId       V1", "devSn          SN-7", "cpuCoreNumber  4"},
-       R"({"vendorId":"V1","devSn":"SN-7","cpuCoreNumber":4})"},
+      // Fields the answer lacks print empty (texts) or 0 (numbers).
+      {{"os", "devInfo"}, 0,
+       {"vendorId         V1", "devSn            SN-7", "esn", "osName", "osVer", "osPatchVer",
+        "osKernelVer", "hardwareModel", "hardwareVersion", "maunfDate", "cpuFreq          0",
+        "cpuCoreNumber    4", "cpuArch", "cpuCache         0", "diskSize         0",
+        "memSize          0", "virtMemSize      0"},
+       R"({"vendorId":"V1","devSn":"SN-7","esn":"","cpuFreq":0,"cpuCoreNumber":4})"},
       {{"os", "traffic"}, 0, {"TYPE  NAME  SUM", "eth   eth0  1024", "ppp   ppp0  77"},
        R"([{"type":"eth","name":"eth0","sum":1024},{"type":"ppp","name":"ppp0","sum":77}])"},
-      {{"os", "getRoute", "eth0"}, 0, {"interface  eth0"}, R"({"interface":"eth0"})"},
-      {{"esdk", "deviceInfo"}, 0, {"vendorId  V2", "ESN       E-1"},
-       R"({"vendorId":"V2","ESN":"E-1"})"},
-      {{"esdk", "ipAddr", "eth0"}, 0, {R"(dev  ["eth0"])"}, R"({"dev":["eth0"]})"},
+      {{"os", "getRoute", "eth0"}, 0,
+       {"DESTIP    NETMASK    GATEWAY", "10.0.0.0  255.0.0.0  192.168.1.1"},
+       R"([{"destIp":"10.0.0.0","netMask":"255.0.0.0","gateway":"192.168.1.1"}])"},
+      {{"esdk", "deviceInfo"}, 0,
+       {"vendorId         V2", "serialNumber     S-2", "patchVersion", "hardwareModel",
+        "hardwareVersion", "softwareVersion", "esdkVersion", "ESN              E-1"},
+       R"({"vendorId":"V2","serialNumber":"S-2","patchVersion":"","ESN":"E-1"})"},
+      {{"esdk", "resourceInfo"}, 0,
+       {"NAME  CPUUSAGE  MEMUSAGE  DISKUSAGE", "cpu   12        0         0",
+        "disk  0         0         48"},
+       R"([{"name":"cpu","cpuUsage":12,"diskUsage":0},{"name":"disk","diskUsage":48}])"},
+      {{"esdk", "apn"}, 0, {"APN    PRIORITY  USERNAME  AUTHMODE", "cmnet  1         u1        pap"},
+       R"([{"apn":"cmnet","priority":1,"userName":"u1","authMode":"pap"}])"},
+      {{"esdk", "ipAddr", "eth0"}, 0, {"DEV   IP        PREFIXLENGTH", "eth0  10.1.1.1  24"},
+       R"([{"dev":"eth0","ip":"10.1.1.1","prefixLength":24}])"},
       {{"device", "unregister", "$DEV2"}, 0,
        {"device $DEV2 (demoMeter RS485-2 000000000002) unregistered"}, "", Row::kHumanOnly},
       {{"device", "unregister", "$DEV1"}, 0, {}, R"({"dev":"$DEV1","unregistered":true})",
@@ -261,6 +285,17 @@ TEST_F(TtuctlCommands, EveryFamilyInBothForms) {
       {{"device", "list"}, 0, {"DEV  MODEL  PORT  ADDR  DESC  APP  GUID"}, "[]"},
   };
   for (const Row &row : rows) Check(row);
+
+  ttutest::Message m;
+  ASSERT_TRUE(peer_->waitFor("ctl-fw/OS-system/JSON/request/getRoute", &m, std::chrono::seconds(1)));
+  Json route(cJSON_Parse(m.payload.c_str()));
+  Json want(cJSON_Parse(R"({"body":{"interface":"eth0"}})"));
+  std::string why;
+  EXPECT_TRUE(JsonSubset(want.get(), route.get(), &why)) << why;
+  ASSERT_TRUE(peer_->waitFor("ctl-fw/get/request/esdk/ipAddr", &m, std::chrono::seconds(1)));
+  Json ip(cJSON_Parse(m.payload.c_str()));
+  want.reset(cJSON_Parse(R"({"body":{"dev":["eth0"]}})"));
+  EXPECT_TRUE(JsonSubset(want.get(), ip.get(), &why)) << why;
 }
 
 }  // namespace

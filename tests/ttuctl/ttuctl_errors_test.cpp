@@ -90,6 +90,8 @@ TEST(TtuctlUsage, BadArgumentsPrintTheUsageAndExit2WithoutConnecting) {
        "ttuctl: --from takes a time text such as 2024-05-01T08:00:00Z, not 'yesterday'"},
       {{"files"}, "ttuctl: missing DIR"},
       {{"os", "reboot"}, "ttuctl: unknown os command 'reboot'"},
+      {{"os", "getAppInfoList", "c1", "c2"}, "ttuctl: unexpected argument 'c2'"},
+      {{"os", "getRegisterApp", longName}, "ttuctl: NAME is longer than 31 characters"},
       {{"os", "getRoute"}, "ttuctl: missing IFACE"},
       {{"esdk", "ipAddr"}, "ttuctl: missing IFACE"},
       {{"watch", "bogus"},
@@ -129,8 +131,11 @@ TEST(TtuctlUsage, HelpTextsWithoutConnecting) {
         "  device unregister DEV", "  param get DEV [NAME]...", "  param set DEV NAME=VALUE...",
         "  realtime DEV [POINT]...", "  report DEV NAME=VALUE...", "  soe DEV [--last N]",
         "  history DEV --from T --to T [POINT]...", "  info", "  stats", "  files DIR",
-        "  os devInfo|getEthCfg|getSntpCfg|getRegisterList|traffic", "  os getRoute IFACE",
-        "  esdk deviceInfo|resourceInfo", "  esdk ipAddr IFACE", "  watch [FILTER]..."}) {
+        "  os devInfo|powerStatus|getEthCfg|getSntpCfg|traffic",
+        "  os getRegisterList|getContainerInfoList|getAppId", "  os getRegisterApp NAME",
+        "  os getAppInfo APP", "  os getAppInfoList [CONTAINER]", "  os getRoute IFACE",
+        "  esdk deviceInfo|resourceInfo|cellularNetworkInfo|cellularModuleInfo|apn",
+        "  esdk ipAddr IFACE", "  watch [FILTER]..."}) {
     const auto lines = all.outLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
@@ -191,6 +196,10 @@ TEST_F(TtuctlFailures, RefusedAndSilentPeersWithinTheTimeout) {
        R"({"statusCode":500,"statusDesc":"internal"}})",
        {"esdk", "resourceInfo"}, 1,
        "ttuctl: esdk resourceInfo: refused by esdk (statusCode 500, internal)"},
+      // The call answers 0 as for a time-out; the answer seen makes it a refusal.
+      {R"({"cmd":"respond","topic":"+/get/request/esdk/apn","json":)"
+       R"({"statusCode":404,"statusDesc":"no modem"}})",
+       {"esdk", "apn"}, 1, "ttuctl: esdk apn: refused by esdk (statusCode 404, no modem)"},
       {R"({"cmd":"respond","topic":"+/get/request/esdk/deviceInfo","drop":true})",
        {"esdk", "deviceInfo"}, 3, "ttuctl: esdk deviceInfo: no answer from esdk within 1000 ms"},
   };

@@ -125,22 +125,34 @@ const std::vector<Command> &Commands() {
        RunStats},
       {"files", "files DIR", "The entries of directory DIR on the data center's storage.",
        RunFiles},
-      {"os", "os devInfo|getEthCfg|getSntpCfg|getRegisterList|traffic\nos getRoute IFACE",
+      {"os",
+       "os devInfo|powerStatus|getEthCfg|getSntpCfg|traffic\n"
+       "os getRegisterList|getContainerInfoList|getAppId\n"
+       "os getRegisterApp NAME\nos getAppInfo APP\nos getAppInfoList [CONTAINER]\n"
+       "os getRoute IFACE",
        "Queries of the OS management service (OS-system):\n"
-       "devInfo          the terminal: vendor, serial numbers, OS, hardware, CPU, memory\n"
-       "getEthCfg        the Ethernet configuration\n"
-       "getSntpCfg       the SNTP configuration\n"
-       "getRegisterList  the apps registered with the service\n"
-       "traffic          traffic counters\n"
-       "getRoute         the routes of interface IFACE\n"
-       "The answer's body is printed as it comes: members as pairs, lists as columns.",
+       "devInfo               the terminal: vendor, serial numbers, OS, hardware, CPU, memory\n"
+       "powerStatus           the power status\n"
+       "getEthCfg             the Ethernet configuration\n"
+       "getSntpCfg            the SNTP configuration\n"
+       "traffic               traffic counters (at most 4)\n"
+       "getRegisterList       the apps registered with the service\n"
+       "getContainerInfoList  the containers (at most 32)\n"
+       "getAppId              app names and ids (at most 32)\n"
+       "getRegisterApp        version and release date of the registered app NAME\n"
+       "getAppInfo            container and version of app APP\n"
+       "getAppInfoList        the apps of every container or of CONTAINER (at most 32)\n"
+       "getRoute              the routes of interface IFACE (at most 8)",
        RunOs},
-      {"esdk", "esdk deviceInfo|resourceInfo\nesdk ipAddr IFACE",
+      {"esdk", "esdk deviceInfo|resourceInfo|cellularNetworkInfo|cellularModuleInfo|apn\n"
+               "esdk ipAddr IFACE",
        "Queries of the device service (esdk):\n"
-       "deviceInfo    the terminal's identity and versions\n"
-       "resourceInfo  CPU, memory and disk use\n"
-       "ipAddr        the addresses of interface IFACE\n"
-       "The answer's body is printed as it comes: members as pairs, lists as columns.",
+       "deviceInfo           the terminal's identity and versions\n"
+       "resourceInfo         CPU, memory and disk use by resource\n"
+       "cellularNetworkInfo  the cellular networks\n"
+       "cellularModuleInfo   the cellular modules\n"
+       "apn                  the APN settings\n"
+       "ipAddr               the addresses of interface IFACE",
        RunEsdk},
       {"watch", "watch [FILTER]...",
        "Prints what arrives, one line each, until SIGINT or SIGTERM (exit status 0):\n"

@@ -271,9 +271,8 @@ void RunWatch(Session &s, Args &a) {
   if (Watching(kReport)) {
     MQTT_AddOnEventCb(OnEvent);
     s.framework();
-    const char *filter = s.options().trans ? "+/+/+/Broadcast/JSON/report/notification/#"
-                                           : "+/Broadcast/JSON/report/notification/#";
-    if (MQTT_AddSubscribe(filter, 0) != 0)
+    // Behind the two trans-mode levels too, when they are used.
+    if (MQTT_AddSubscribe("+/Broadcast/JSON/report/notification/#", 0) != 0)
       throw Failure{kExitUnreachable, "watch: cannot subscribe to the change reports"};
   }
 
