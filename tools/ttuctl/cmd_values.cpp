@@ -1,5 +1,6 @@
 // param, realtime, report, soe and history: the values the data center keeps
 // per device, read and written through the records of the library's calls.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
