@@ -69,6 +69,17 @@ run_example stores_demo storesDemo "$work/history"
 run_example meter_demo meterDemo
 run_example services_cco_demo ccoDemo
 run_example framework_demo frameDemo
+
+# ttuctl reads back what the example apps left in the data center: the
+# registered devices, then the values demo_app reported for its meter.
+echo "---- ttuctl device list ----"
+ttuctl=("$build/tools/ttuctl/ttuctl" --broker "tcp://127.0.0.1:$port")
+devices=$("${ttuctl[@]}" device list) || status=$?
+echo "$devices"
+dev=$(echo "$devices" | awk '$2 == "demoMeter" { print $1; exit }')
+echo "---- ttuctl realtime $dev ----"
+"${ttuctl[@]}" realtime "$dev" || status=$?
+echo
 if [ "$keep" -gt 0 ]; then
   echo "ttusim stays up for $keep s: open http://127.0.0.1:$http/ (Ctrl-C ends it sooner)"
   trap 'echo; echo "---- ttusim log ----"; cat "$work/ttusim.log"; cleanup; exit $status' INT TERM

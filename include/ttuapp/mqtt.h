@@ -138,7 +138,8 @@ TTU_API void MQTT_Disconnect(void);
 TTU_API int MQTT_GetConnectionStatus(void);
 TTU_API void MQTT_SetMqttArrivedUserCb(TMqttArrivedUserCb hook);
 /* Subscribes now and again after every (re)connection; returns the client
- * library's subscribe result (0 success). */
+ * library's subscribe result (0 success). In trans mode the filter gets two
+ * leading "+" levels, for the user and terminal ids of other apps' topics. */
 TTU_API int MQTT_AddSubscribe(const char *topic, int qos);
 TTU_API void MQTT_SubAllTitles(void);
 /* Registration is safe at any time, also from a callback during dispatch. */
