@@ -34,7 +34,7 @@ inline std::string Dev(int no, const std::string &model = "meter", const std::st
          std::to_string(no) + "\",\"protocol\":\"104\",\"userdefine\":\"\"}";
 }
 
-inline std::string Point(int addr, int devNo, const std::string &name, const std::string &more = "") {
+inline std::string PointJson(int addr, int devNo, const std::string &name, const std::string &more = "") {
   return "{\"addr\":\"" + Hex(addr) + "\",\"devNo\":\"" + std::to_string(devNo) +
          "\",\"name\":" + Quote(name) + more + "}";
 }
@@ -44,15 +44,15 @@ inline std::string Yc(int addr, int devNo, const std::string &name, const std::s
   std::string more;
   if (!ratio.empty()) more += ",\"ratio\":" + Quote(ratio);
   if (!threshold.empty()) more += ",\"threshold\":" + Quote(threshold);
-  return Point(addr, devNo, name, more);
+  return PointJson(addr, devNo, name, more);
 }
-inline std::string Yx(int addr, int devNo, const std::string &name) { return Point(addr, devNo, name); }
+inline std::string Yx(int addr, int devNo, const std::string &name) { return PointJson(addr, devNo, name); }
 inline std::string Ym(int addr, int devNo, const std::string &name, const std::string &ratio = "") {
-  return Point(addr, devNo, name, ratio.empty() ? "" : ",\"ratio\":" + Quote(ratio));
+  return PointJson(addr, devNo, name, ratio.empty() ? "" : ",\"ratio\":" + Quote(ratio));
 }
 inline std::string Param(int addr, int devNo, const std::string &name, const std::string &val,
                          const std::string &pType = "38") {
-  return Point(addr, devNo, name, ",\"PType\":" + Quote(pType) + ",\"val\":" + Quote(val));
+  return PointJson(addr, devNo, name, ",\"PType\":" + Quote(pType) + ",\"val\":" + Quote(val));
 }
 
 inline std::string JoinJson(const std::vector<std::string> &items) {
