@@ -39,6 +39,14 @@ void ReadDevice(T104DevItem &dev, const cJSON *o, bool listDefaults);
 // "devNo" of a device: a JSON number, or a text read like atoi; low 16 bits.
 std::optional<uint16_t> DeviceNumber(const cJSON *o);
 
+// A table made by a loader: its records and their number (assigned to the
+// packed record's fields by value, never through pointers to them).
+template <class T>
+struct Table {
+  T *items = nullptr;
+  int32_t count = 0;
+};
+
 // One zero-filled record per element of array (null for none); elements
 // that are not objects keep their zero record. The array is kept for the
 // life of the process.

@@ -96,15 +96,14 @@ void ReadSettings(Item &it, const cJSON *e) {
 
 // The point table of one dataset element, replacing an earlier one.
 template <class Item>
-void LoadTable(const cJSON *data, wire::Fields fields, Item **items, int32_t *count) {
+Table<Item> LoadTable(const cJSON *data, wire::Fields fields) {
   int32_t n = 0;
   Item *made = AllocateEach<Item>(data, &n, [&](Item &it, const cJSON *e) {
     wire::ReadFields(e, &it, fields);
     if constexpr (std::is_same_v<Item, T104YcItem> || std::is_same_v<Item, T104YmItem>)
       ReadSettings(it, e);
   });
-  *items = made;
-  *count = made ? n : 0;
+  return {made, made ? n : 0};
 }
 
 void LoadDataset(T104Db &db, const cJSON *dataset) {
@@ -113,25 +112,44 @@ void LoadDataset(T104Db &db, const cJSON *dataset) {
     const cJSON *data = wire::Array(e, "data");
     if (!kind || !data) continue;
     if (std::strcmp(kind, "YC") == 0) {
-      LoadTable(data, kYc, &db.ycItems, &db.ycCount);
+      {
+      const auto t = LoadTable<T104YcItem>(data, kYc);
+      db.ycItems = t.items;
+      db.ycCount = t.count;
+    }
     } else if (std::strcmp(kind, "YX") == 0) {
-      LoadTable(data, kYx, &db.yxItems, &db.yxCount);
+      {
+      const auto t = LoadTable<T104YxItem>(data, kYx);
+      db.yxItems = t.items;
+      db.yxCount = t.count;
+    }
     } else if (std::strcmp(kind, "DD") == 0) {
-      LoadTable(data, kYm, &db.ymItems, &db.ymCount);
+      {
+      const auto t = LoadTable<T104YmItem>(data, kYm);
+      db.ymItems = t.items;
+      db.ymCount = t.count;
+    }
     } else if (std::strcmp(kind, "YK") == 0) {
-      LoadTable(data, kYk, &db.ykItems, &db.ykCount);
+      {
+      const auto t = LoadTable<T104YkItem>(data, kYk);
+      db.ykItems = t.items;
+      db.ykCount = t.count;
+    }
     } else if (std::strcmp(kind, "PARAM") == 0) {
-      LoadTable(data, kParam, &db.paramItems, &db.paramCount);
+      {
+      const auto t = LoadTable<T104ParamItem>(data, kParam);
+      db.paramItems = t.items;
+      db.paramCount = t.count;
+    }
     }
   }
 }
 
-void LoadDevices(const cJSON *body, bool listDefaults, T104DevItem **items, int32_t *count) {
+Table<T104DevItem> LoadDevices(const cJSON *body, bool listDefaults) {
   int32_t n = 0;
   T104DevItem *made = AllocateEach<T104DevItem>(
       body, &n, [&](T104DevItem &d, const cJSON *o) { ReadDevice(d, o, listDefaults); });
-  *items = made;
-  *count = made ? n : 0;
+  return {made, made ? n : 0};
 }
 
 }  // namespace
@@ -173,8 +191,11 @@ bool Load104Db(T104Db &db, std::string_view text) {
   }
   if (const cJSON *list = wire::Object(root.get(), "devlist")) {
     wire::CopyMemberTerminated(db.devList, list, "devList");
-    if (const cJSON *body = wire::Array(list, "body"))
-      LoadDevices(body, false, &db.devItems, &db.devCount);
+    if (const cJSON *body = wire::Array(list, "body")) {
+      const Table<T104DevItem> t = LoadDevices(body, false);
+      db.devItems = t.items;
+      db.devCount = t.count;
+    }
   }
   return true;
 }
@@ -185,7 +206,11 @@ bool LoadDevList(TDevList &list, std::string_view text, DevListShape shape) {
   const cJSON *body = shape == DevListShape::TopLevel
                           ? wire::Array(root.get(), "devlist")
                           : wire::Array(wire::Object(root.get(), "devlist"), "body");
-  if (body) LoadDevices(body, true, &list.items, &list.count);
+  if (body) {
+    const Table<T104DevItem> t = LoadDevices(body, true);
+    list.items = t.items;
+    list.count = t.count;
+  }
   return true;
 }
 

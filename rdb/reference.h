@@ -48,4 +48,8 @@ void KeepDeviceTags(const T104DevItem *devs, int32_t count, TRefV2DevTags *const
 // a defined model, or a record that is not an element of such an array).
 TRefV2DevTags *DeviceTags(const T104DevItem *dev);
 
+// Forgets the tag tables recorded for a device array (for a caller that
+// frees the database it loaded, such as a fuzz target).
+void ForgetDeviceTags(const T104DevItem *devs);
+
 }  // namespace ttu::rdb

@@ -46,7 +46,7 @@ constexpr Field kDevice[] = {
 };
 
 template <class Item>
-void LoadTable(const cJSON *data, wire::Fields fields, Item **items, int32_t *count) {
+Table<Item> LoadTable(const cJSON *data, wire::Fields fields) {
   int32_t n = 0;
   Item *made = AllocateEach<Item>(data, &n, [&](Item &it, const cJSON *e) {
     wire::ReadFields(e, &it, fields);
@@ -54,8 +54,7 @@ void LoadTable(const cJSON *data, wire::Fields fields, Item **items, int32_t *co
       if (const char *val = wire::Text(e, "val")) it.value = wire::Saturate<int32_t>(std::atof(val));
     }
   });
-  *items = made;
-  *count = made ? n : 0;
+  return {made, made ? n : 0};
 }
 
 void LoadDataset(TRefDb &db, const cJSON *dataset) {
@@ -64,13 +63,29 @@ void LoadDataset(TRefDb &db, const cJSON *dataset) {
     const cJSON *data = wire::Array(e, "data");
     if (!kind || !data) continue;
     if (std::strcmp(kind, "YC") == 0) {
-      LoadTable(data, kYc, &db.ycItems, &db.ycCount);
+      {
+      const auto t = LoadTable<TRefYcItem>(data, kYc);
+      db.ycItems = t.items;
+      db.ycCount = t.count;
+    }
     } else if (std::strcmp(kind, "YX") == 0) {
-      LoadTable(data, kYx, &db.yxItems, &db.yxCount);
+      {
+      const auto t = LoadTable<TRefYxItem>(data, kYx);
+      db.yxItems = t.items;
+      db.yxCount = t.count;
+    }
     } else if (std::strcmp(kind, "DD") == 0) {
-      LoadTable(data, kYm, &db.ymItems, &db.ymCount);
+      {
+      const auto t = LoadTable<TRefYmItem>(data, kYm);
+      db.ymItems = t.items;
+      db.ymCount = t.count;
+    }
     } else if (std::strcmp(kind, "PARAM") == 0) {
-      LoadTable(data, kParam, &db.paramItems, &db.paramCount);
+      {
+      const auto t = LoadTable<TRefParamItem>(data, kParam);
+      db.paramItems = t.items;
+      db.paramCount = t.count;
+    }
     }
   }
 }

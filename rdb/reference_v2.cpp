@@ -1,6 +1,7 @@
 // The second reference form TRefDbV2: model definitions, the tag tables of
 // its devices (kept beside the device records), and the values and
 // parameter values of a device's tags pulled and written by device number.
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -60,9 +61,19 @@ TRefV2DevTags *DeviceTags(const T104DevItem *dev) {
   Registry &r = Tables();
   std::lock_guard<std::mutex> g(r.mu);
   const std::less<const T104DevItem *> before;
-  for (const TagTables &t : r.arrays)
-    if (!before(dev, t.devs) && before(dev, t.devs + t.count)) return t.tags[static_cast<size_t>(dev - t.devs)];
+  // Newest first: an array loaded later is the one alive at its address.
+  for (auto t = r.arrays.rbegin(); t != r.arrays.rend(); ++t)
+    if (!before(dev, t->devs) && before(dev, t->devs + t->count))
+      return t->tags[static_cast<size_t>(dev - t->devs)];
   return nullptr;
+}
+
+void ForgetDeviceTags(const T104DevItem *devs) {
+  Registry &r = Tables();
+  std::lock_guard<std::mutex> g(r.mu);
+  r.arrays.erase(std::remove_if(r.arrays.begin(), r.arrays.end(),
+                                [devs](const TagTables &t) { return t.devs == devs; }),
+                 r.arrays.end());
 }
 
 }  // namespace ttu::rdb
