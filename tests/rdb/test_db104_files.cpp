@@ -37,63 +37,63 @@ TEST(Db104File, StationPointsAndDevicesAsWritten) {
   ASSERT_TRUE(LoadText(text, db));
   EXPECT_EQ(Text(db.mainIP), "10.0.0.1");
   EXPECT_EQ(Text(db.resIP), "10.0.0.2");
-  EXPECT_EQ(db.csuAddr, 300);
-  EXPECT_EQ(db.csuAddrLen, 2);
-  EXPECT_EQ(db.linkAddr, 70000 & 0xFFFF);  // atoi, stored in the field's width
-  EXPECT_EQ(db.infoAddr, -12);
-  EXPECT_EQ(db.bgScanTime, 600);
-  EXPECT_EQ(db.YCsAddr, 0x4001);
-  EXPECT_EQ(db.YXsAddr, 0x01);
-  EXPECT_EQ(db.ParamsAddr, 0x8001);
-  EXPECT_EQ(db.t3, 260 & 0xFF);
+  EXPECT_EQ(+db.csuAddr, 300);
+  EXPECT_EQ(+db.csuAddrLen, 2);
+  EXPECT_EQ(+db.linkAddr, 70000 & 0xFFFF);  // atoi, stored in the field's width
+  EXPECT_EQ(+db.infoAddr, -12);
+  EXPECT_EQ(+db.bgScanTime, 600);
+  EXPECT_EQ(+db.YCsAddr, 0x4001);
+  EXPECT_EQ(+db.YXsAddr, 0x01);
+  EXPECT_EQ(+db.ParamsAddr, 0x8001);
+  EXPECT_EQ(+db.t3, 260 & 0xFF);
   EXPECT_EQ(Text(db.devList), "L1");
 
-  ASSERT_EQ(db.ycCount, 1);
+  ASSERT_EQ(+db.ycCount, 1);
   const T104YcItem &yc = db.ycItems[0];
-  EXPECT_EQ(yc.addr, 0x4001);  // "4001" is hexadecimal: 16385
-  EXPECT_EQ(yc.devNo, 3);
+  EXPECT_EQ(+yc.addr, 0x4001);  // "4001" is hexadecimal: 16385
+  EXPECT_EQ(+yc.devNo, 3);
   EXPECT_EQ(Text(yc.name), "Ua");
-  EXPECT_EQ(yc.YCType, 13);
+  EXPECT_EQ(+yc.YCType, 13);
   EXPECT_FLOAT_EQ(yc.deadZone, 0.5f);
   EXPECT_FLOAT_EQ(yc.ratio, 2);
   EXPECT_FLOAT_EQ(yc.realRatio, 2);
-  EXPECT_EQ(yc.ratioNum.set, 1);
-  EXPECT_EQ(yc.ratioNum.paramAddr, 0x8001);
-  EXPECT_EQ(yc.ratioDen.set, 1);
+  EXPECT_EQ(+yc.ratioNum.set, 1);
+  EXPECT_EQ(+yc.ratioNum.paramAddr, 0x8001);
+  EXPECT_EQ(+yc.ratioDen.set, 1);
   EXPECT_FLOAT_EQ(yc.ratioDen.factor, 4);
   EXPECT_FLOAT_EQ(yc.TVal, 1.5f);
   EXPECT_FLOAT_EQ(yc.lowerLimit, -1000);
   EXPECT_FLOAT_EQ(yc.threshold, 5);
-  EXPECT_EQ(yc.thrType, RDB104_THR_PERCENT);
-  EXPECT_EQ(yc.thrAddr, 0x4001);
-  EXPECT_EQ(yc.thrArg, 3);
-  EXPECT_EQ(yc.peakCalc, -2);
-  EXPECT_EQ(yc.value, 0);
+  EXPECT_EQ(+yc.thrType, RDB104_THR_PERCENT);
+  EXPECT_EQ(+yc.thrAddr, 0x4001);
+  EXPECT_EQ(+yc.thrArg, 3);
+  EXPECT_EQ(+yc.peakCalc, -2);
+  EXPECT_EQ(+yc.value, 0);
 
-  ASSERT_EQ(db.yxCount, 1);
+  ASSERT_EQ(+db.yxCount, 1);
   const T104YxItem &yx = db.yxItems[0];
-  EXPECT_EQ(yx.addr, 1);
+  EXPECT_EQ(+yx.addr, 1);
   EXPECT_EQ(yx.inv + yx.enSOE + yx.enCOS + yx.bootForecast + yx.bootFailure, 4);
-  ASSERT_EQ(db.ymCount, 1);
-  EXPECT_EQ(db.ymItems[0].DDType, 15);
+  ASSERT_EQ(+db.ymCount, 1);
+  EXPECT_EQ(+db.ymItems[0].DDType, 15);
   EXPECT_FLOAT_EQ(db.ymItems[0].realRatio, 10);
-  EXPECT_EQ(db.ymItems[0].ratioNum.set, 0);
-  EXPECT_EQ(db.ymItems[0].thrType, RDB104_THR_ABSOLUTE);
-  ASSERT_EQ(db.ykCount, 1);
+  EXPECT_EQ(+db.ymItems[0].ratioNum.set, 0);
+  EXPECT_EQ(+db.ymItems[0].thrType, RDB104_THR_ABSOLUTE);
+  ASSERT_EQ(+db.ykCount, 1);
   EXPECT_EQ(Text(db.ykItems[0].name), "open");
-  ASSERT_EQ(db.paramCount, 1);
-  EXPECT_EQ(db.paramItems[0].PType, 38);
-  EXPECT_EQ(db.paramItems[0].sn, 4);
+  ASSERT_EQ(+db.paramCount, 1);
+  EXPECT_EQ(+db.paramItems[0].PType, 38);
+  EXPECT_EQ(+db.paramItems[0].sn, 4);
   EXPECT_EQ(Text(db.paramItems[0].val), "600");
 
-  ASSERT_EQ(db.devCount, 1);
+  ASSERT_EQ(+db.devCount, 1);
   const T104DevItem &d = db.devItems[0];
-  EXPECT_EQ(d.devNo, 3);
+  EXPECT_EQ(+d.devNo, 3);
   EXPECT_EQ(Text(d.port), "RS485-1");
   EXPECT_EQ(Text(d.protocol), "DLT645");
   EXPECT_EQ(Text(d.userdefine), "u");
   EXPECT_EQ(Text(d.manuID), "");  // only device-list files read these
-  EXPECT_EQ(d.isreport, 0);
+  EXPECT_EQ(+d.isreport, 0);
   EXPECT_EQ(Text(d.devInst), "");
 }
 
@@ -107,23 +107,23 @@ TEST(Db104File, MembersOfAnotherKindCountAsAbsent) {
       "devlist": {"devList": 9, "body": [{"devNo": "7", "port": 1, "model": ["m"]}, {"devNo": null}]}})";
   T104Db db;
   ASSERT_TRUE(LoadText(text, db));
-  EXPECT_EQ(db.csuAddr, 0);
-  EXPECT_EQ(db.YCsAddr, 0);
+  EXPECT_EQ(+db.csuAddr, 0);
+  EXPECT_EQ(+db.YCsAddr, 0);
   EXPECT_EQ(Text(db.mainIP), "");
-  ASSERT_EQ(db.ycCount, 3);  // one record per element of "data"
-  EXPECT_EQ(db.ycItems[0].addr, 0);
-  EXPECT_EQ(db.ycItems[0].devNo, 0);
+  ASSERT_EQ(+db.ycCount, 3);  // one record per element of "data"
+  EXPECT_EQ(+db.ycItems[0].addr, 0);
+  EXPECT_EQ(+db.ycItems[0].devNo, 0);
   EXPECT_EQ(Text(db.ycItems[0].name), "");
-  EXPECT_EQ(db.ycItems[0].realRatio, 0);
-  EXPECT_EQ(db.ycItems[1].addr, 0);
-  EXPECT_EQ(db.ycItems[2].addr, 0x4002);
+  EXPECT_EQ(+db.ycItems[0].realRatio, 0);
+  EXPECT_EQ(+db.ycItems[1].addr, 0);
+  EXPECT_EQ(+db.ycItems[2].addr, 0x4002);
   EXPECT_FLOAT_EQ(db.ycItems[2].realRatio, 3);
-  EXPECT_EQ(db.yxCount, 0);
+  EXPECT_EQ(+db.yxCount, 0);
   EXPECT_EQ(Text(db.devList), "");
-  ASSERT_EQ(db.devCount, 2);
-  EXPECT_EQ(db.devItems[0].devNo, 7);
+  ASSERT_EQ(+db.devCount, 2);
+  EXPECT_EQ(+db.devItems[0].devNo, 7);
   EXPECT_EQ(Text(db.devItems[0].port), "");
-  EXPECT_EQ(db.devItems[1].devNo, 0);
+  EXPECT_EQ(+db.devItems[1].devNo, 0);
 }
 
 TEST(Db104File, LongTextsAreCutAndTerminated) {
@@ -138,10 +138,10 @@ TEST(Db104File, LongTextsAreCutAndTerminated) {
   ASSERT_TRUE(LoadText(text, db));
   EXPECT_EQ(Text(db.mainIP), std::string(63, 'x'));
   EXPECT_EQ(Text(db.devList), std::string(63, 'x'));
-  ASSERT_EQ(db.ycCount, 1);
+  ASSERT_EQ(+db.ycCount, 1);
   EXPECT_EQ(Text(db.ycItems[0].name), std::string(63, 'x'));
-  EXPECT_EQ(db.ycItems[0].ratioNum.set, 1);
-  ASSERT_EQ(db.devCount, 1);
+  EXPECT_EQ(+db.ycItems[0].ratioNum.set, 1);
+  ASSERT_EQ(+db.devCount, 1);
   EXPECT_EQ(Text(db.devItems[0].port), std::string(63, 'x'));
   EXPECT_EQ(Text(db.devItems[0].userdefine), std::string(259, 'x'));
 }
@@ -152,14 +152,14 @@ TEST(Db104File, LaterDatasetReplacesAndMissingListsLoadNothing) {
       {"datatype":"YX","data":[{"addr":"0001"},{"addr":"0002"}]},
       {"datatype":"YX","data":[{"addr":"0003"}]}]}})",
                        db));
-  ASSERT_EQ(db.yxCount, 1);
-  EXPECT_EQ(db.yxItems[0].addr, 3);
-  EXPECT_EQ(db.devCount, 0);
-  EXPECT_EQ(db.devItems, nullptr);
+  ASSERT_EQ(+db.yxCount, 1);
+  EXPECT_EQ(+db.yxItems[0].addr, 3);
+  EXPECT_EQ(+db.devCount, 0);
+  EXPECT_EQ(+db.devItems, nullptr);
 
   ASSERT_TRUE(LoadText(R"({"devlist":{"body":[{"devNo":"4"}]}})", db));
   EXPECT_EQ(db.ycCount + db.yxCount + db.ymCount + db.ykCount + db.paramCount, 0);
-  EXPECT_EQ(db.devCount, 1);
+  EXPECT_EQ(+db.devCount, 1);
   ASSERT_TRUE(LoadText("{}", db));
   ASSERT_TRUE(LoadText("[1,2]", db));
 }
@@ -200,20 +200,20 @@ TEST(Db104File, DeviceListFilesWithTheirDefaults) {
   for (const Case &c : cases) {
     TDevList list{0, nullptr};
     ASSERT_EQ(c.load(&list, dir.File("devs.json", c.text).c_str()), 1) << c.what;
-    ASSERT_EQ(list.count, 3) << c.what;
+    ASSERT_EQ(+list.count, 3) << c.what;
     EXPECT_EQ(Text(list.items[0].manuID), RDB104_MANUID_DEFAULT) << c.what;
-    EXPECT_EQ(list.items[0].isreport, 1) << c.what;
+    EXPECT_EQ(+list.items[0].isreport, 1) << c.what;
     EXPECT_EQ(Text(list.items[0].port), "P1") << c.what;
     EXPECT_EQ(Text(list.items[1].manuID), "M9") << c.what;
-    EXPECT_EQ(list.items[1].isreport, 0) << c.what;
-    EXPECT_EQ(list.items[2].isreport, 1) << c.what;  // a number is no text: the default
+    EXPECT_EQ(+list.items[1].isreport, 0) << c.what;
+    EXPECT_EQ(+list.items[2].isreport, 1) << c.what;  // a number is no text: the default
     // The other shape is not read.
     TDevList other{0, nullptr};
     const auto otherLoad = c.load == RDB104_CreateDevListFromParamFile
                                ? RDB104_CreateDevListFrom104DevFile
                                : RDB104_CreateDevListFromParamFile;
     EXPECT_EQ(otherLoad(&other, dir.File("devs.json", c.text).c_str()), 1) << c.what;
-    EXPECT_EQ(other.count, 0) << c.what;
+    EXPECT_EQ(+other.count, 0) << c.what;
   }
 }
 

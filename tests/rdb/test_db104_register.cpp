@@ -190,7 +190,7 @@ TEST_F(Register104, NamesFromTheAttachedDevicesOrByGuid) {
                        Dev(4, "meter", "P2", "000000000001") + "]}");
   TDevList list{0, nullptr};
   ASSERT_EQ(RDB104_CreateDevListFrom104DevFile(&list, path.c_str()), 1);
-  ASSERT_EQ(list.count, 4);
+  ASSERT_EQ(+list.count, 4);
   CopyTerminated(list.items[1].devInst, "kept");
   EXPECT_EQ(RDB104_UpdateDevListDbByVt(&list, 2000), 0);
   EXPECT_EQ(Get(list.items[0].devInst), Get(db.devItems[0].devInst));

@@ -65,7 +65,7 @@ TEST_F(Values104, MaskReadsAskForTheDevicesNamesAndStoreTheAnswers) {
   EXPECT_DOUBLE_EQ(YcValue(2, "Ua"), 0);  // another device's point
 
   ASSERT_EQ(RDB104_GetRtYxValuesByDevNoMask(&db, 1, 0), 1);
-  EXPECT_EQ(RDB104_GetYxItemByTag(&db, 1, "breaker")->value, 1);
+  EXPECT_EQ(+RDB104_GetYxItemByTag(&db, 1, "breaker")->value, 1);
   ASSERT_EQ(RDB104_GetRtYmValuesByDevNoMask(&db, 1, 7), 1);
   EXPECT_DOUBLE_EQ(RDB104_GetYmItemByTag(&db, 1, "E")->value, 1234.5);
 
@@ -108,8 +108,8 @@ TEST_F(Values104, ArrayReadsSkipUnusableDevicesAndKeepTheAnswerOrder) {
   EXPECT_DOUBLE_EQ(YcValue(2, "Ia"), 2.5);
   EXPECT_DOUBLE_EQ(YcValue(3, "Ua"), 0);
   ASSERT_EQ(RDB104_GetRtYxValuesByDevNoArrayMask(&db, devNos, 4, 1), 1);
-  EXPECT_EQ(RDB104_GetYxItemByTag(&db, 1, "breaker")->value, 1);
-  EXPECT_EQ(RDB104_GetYxItemByTag(&db, 2, "breaker")->value, 0);
+  EXPECT_EQ(+RDB104_GetYxItemByTag(&db, 1, "breaker")->value, 1);
+  EXPECT_EQ(+RDB104_GetYxItemByTag(&db, 2, "breaker")->value, 0);
   EXPECT_EQ(RDB104_GetRtYmValuesByDevNoArrayMask(&db, devNos, 4, 1), 1);
 
   // No usable device, no device numbers, too many of them, a failed read: 0.

@@ -43,9 +43,9 @@ TEST(Thresholds, DestinationsInsidePackedRecords) {
   GetThresholdSettingFromString("5%,ABCD,9", base + offsetof(T104YcItem, thrType),
                                 reinterpret_cast<uint16_t *>(base + offsetof(T104YcItem, thrAddr)),
                                 base + offsetof(T104YcItem, thrArg));
-  EXPECT_EQ(item.thrType, RDB104_THR_PERCENT);
-  EXPECT_EQ(item.thrAddr, 0xABCD);
-  EXPECT_EQ(item.thrArg, 9);
+  EXPECT_EQ(+item.thrType, RDB104_THR_PERCENT);
+  EXPECT_EQ(+item.thrAddr, 0xABCD);
+  EXPECT_EQ(+item.thrArg, 9);
 }
 
 TEST(Ratios, TextsGiveTheirReferences) {
@@ -66,22 +66,22 @@ TEST(Ratios, TextsGiveTheirReferences) {
   for (const Case &c : cases) {
     TRatioRef num{9, 0, 9}, den{9, 0, 9};
     GetRatioSettingFromString(c.text, &num, &den);
-    EXPECT_EQ(num.set, c.numSet) << c.text;
-    EXPECT_EQ(den.set, c.denSet) << c.text;
+    EXPECT_EQ(+num.set, c.numSet) << c.text;
+    EXPECT_EQ(+den.set, c.denSet) << c.text;
     if (c.numSet) {
-      EXPECT_EQ(num.paramAddr, c.numAddr) << c.text;
+      EXPECT_EQ(+num.paramAddr, c.numAddr) << c.text;
       EXPECT_FLOAT_EQ(num.factor, c.numFactor) << c.text;
     }
     if (c.denSet) {
-      EXPECT_EQ(den.paramAddr, c.denAddr) << c.text;
+      EXPECT_EQ(+den.paramAddr, c.denAddr) << c.text;
       EXPECT_FLOAT_EQ(den.factor, c.denFactor) << c.text;
     }
   }
   // Without "@" the address is kept.
   TRatioRef r{0, 0x1234, 0};
   GetRefArg("3", &r);
-  EXPECT_EQ(r.set, 1);
-  EXPECT_EQ(r.paramAddr, 0x1234);
+  EXPECT_EQ(+r.set, 1);
+  EXPECT_EQ(+r.paramAddr, 0x1234);
   EXPECT_FLOAT_EQ(r.factor, 3);
 }
 

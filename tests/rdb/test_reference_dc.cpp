@@ -87,7 +87,7 @@ TEST_F(Reference, SevenDevicesInPagesOfThreeThenValuesAndParametersByDevice) {
   std::string printed;
   printed = Printed([&] { EXPECT_EQ(RDBRef_GetRtValuesAllByDevNoMask(&db, 1, 1, 1), 1); });
   EXPECT_TRUE(Has(printed, "RDB104_GetParmValuesByDevNo devNo=1 OK. \n")) << printed;
-  EXPECT_EQ(RDBRef_GetYxItemByTag(&db, 1, "sw")->value, 1);
+  EXPECT_EQ(+RDBRef_GetYxItemByTag(&db, 1, "sw")->value, 1);
   EXPECT_DOUBLE_EQ(RDBRef_GetYmItemByTag(&db, 1, "E")->value, 77.5);
   EXPECT_EQ(Get(ct->val), "42");
   CopyTerminated(ct->val, "0");
@@ -152,7 +152,7 @@ TEST_F(Reference, SecondFormFillsTagsAndSkipsDevicesWithoutModel) {
   EXPECT_EQ(Get(ua->val), "230.5");
   EXPECT_EQ(ua->flag & 1, 1);
   EXPECT_EQ(Get(RDBRef_V2_GetYcItemByTag2(&db.devItems[0], "Ia")->val), "7");
-  EXPECT_EQ(RDBRef_V2_GetYcItemByTag(&db, 1, "missing")->flag, 0);  // no value arrived
+  EXPECT_EQ(+RDBRef_V2_GetYcItemByTag(&db, 1, "missing")->flag, 0);  // no value arrived
 
   // The device whose model is not listed has no tags: 1, nothing sent.
   sniff->clear();

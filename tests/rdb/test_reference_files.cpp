@@ -33,23 +33,23 @@ TEST(RefFile, PointsTakeTheirInitialValues) {
   memset(&db, 0, sizeof db);
   ASSERT_EQ(RDBRef_CreateDBFromJson(&db, root.get()), 1);
   EXPECT_EQ(Text(db.devList), "refList");
-  ASSERT_EQ(db.ycCount, 2);
-  EXPECT_EQ(db.ycItems[0].addr, 0x4001);
+  ASSERT_EQ(+db.ycCount, 2);
+  EXPECT_EQ(+db.ycItems[0].addr, 0x4001);
   EXPECT_DOUBLE_EQ(db.ycItems[0].value, 231.5);
   EXPECT_DOUBLE_EQ(db.ycItems[1].value, 0);
-  ASSERT_EQ(db.yxCount, 2);
-  EXPECT_EQ(db.yxItems[0].value, 1);
-  EXPECT_EQ(db.yxItems[1].value, 0);  // a number is no text: absent
-  ASSERT_EQ(db.ymCount, 1);
+  ASSERT_EQ(+db.yxCount, 2);
+  EXPECT_EQ(+db.yxItems[0].value, 1);
+  EXPECT_EQ(+db.yxItems[1].value, 0);  // a number is no text: absent
+  ASSERT_EQ(+db.ymCount, 1);
   EXPECT_DOUBLE_EQ(db.ymItems[0].value, 12.25);
-  ASSERT_EQ(db.paramCount, 1);
-  EXPECT_EQ(db.paramItems[0].PType, 38);
+  ASSERT_EQ(+db.paramCount, 1);
+  EXPECT_EQ(+db.paramItems[0].PType, 38);
   EXPECT_EQ(Text(db.paramItems[0].val), "600");
-  ASSERT_EQ(db.devCount, 2);
-  EXPECT_EQ(db.devItems[0].devNo, 1);
+  ASSERT_EQ(+db.devCount, 2);
+  EXPECT_EQ(+db.devItems[0].devNo, 1);
   EXPECT_EQ(Text(db.devItems[0].protocol), "645");
   EXPECT_EQ(Text(db.devItems[0].userdefine), "x");
-  EXPECT_EQ(db.devItems[1].devNo, 2);
+  EXPECT_EQ(+db.devItems[1].devNo, 2);
 
   EXPECT_EQ(RDBRef_GetYcItemByAddr(&db, 0x4002), &db.ycItems[1]);
   EXPECT_EQ(RDBRef_GetYcItemByTag(&db, 2, "Ua"), &db.ycItems[1]);
@@ -81,7 +81,7 @@ TEST(RefFile, FromFileNeedsJson) {
   TRefDb db;
   memset(&db, 0, sizeof db);
   EXPECT_EQ(RDBRef_CreateDBFromFile(&db, dir.File("ref.json", kRefFile).c_str()), 1);
-  EXPECT_EQ(db.ycCount, 2);
+  EXPECT_EQ(+db.ycCount, 2);
   TRefDb other;
   memset(&other, 0, sizeof other);
   EXPECT_EQ(RDBRef_CreateDBFromFile(&other, dir.File("bad.json", "{\"cfg\"").c_str()), 0);
@@ -112,27 +112,27 @@ TEST(RefV2File, DevicesTakeTheTagsOfTheirModel) {
   TRefDbV2 db;
   memset(&db, 0, sizeof db);
   ASSERT_EQ(RDBRef_V2_CreateDBFromJson(&db, root.get()), 1);
-  ASSERT_EQ(db.devCount, 3);
-  ASSERT_EQ(db.modelCount, 3);
+  ASSERT_EQ(+db.devCount, 3);
+  ASSERT_EQ(+db.modelCount, 3);
   EXPECT_EQ(Text(db.devItems[0].userdefine), userdefine);
   EXPECT_EQ(Text(db.devItems[0].manuID), RDB104_MANUID_DEFAULT);
-  EXPECT_EQ(db.devItems[0].isreport, 1);
+  EXPECT_EQ(+db.devItems[0].isreport, 1);
   EXPECT_EQ(Text(db.devItems[2].manuID), "M3");
-  EXPECT_EQ(db.devItems[2].isreport, 0);
+  EXPECT_EQ(+db.devItems[2].isreport, 0);
 
   TRefV2Model *meter = RDBRef_V2_GetModelDefFromName(&db, "meter");
   ASSERT_EQ(meter, &db.models[0]);
-  ASSERT_EQ(meter->tagCount, 3);  // strings only
+  ASSERT_EQ(+meter->tagCount, 3);  // strings only
   EXPECT_EQ(Text(meter->tagNames[2]), "P");
-  ASSERT_EQ(meter->paramTagCount, 1);
+  ASSERT_EQ(+meter->paramTagCount, 1);
   EXPECT_EQ(Text(meter->paramTagNames[0]), "CT");
-  EXPECT_EQ(RDBRef_V2_GetModelDefFromName(&db, "switch")->paramTagCount, 0);
+  EXPECT_EQ(+RDBRef_V2_GetModelDefFromName(&db, "switch")->paramTagCount, 0);
   EXPECT_EQ(RDBRef_V2_GetModelDefFromName(&db, "none"), nullptr);
 
   TRefV2Tag *ia = RDBRef_V2_GetYcItemByTag(&db, 1, "Ia");
   ASSERT_NE(ia, nullptr);
   EXPECT_EQ(Text(ia->val), "");
-  EXPECT_EQ(ia->flag, 0);
+  EXPECT_EQ(+ia->flag, 0);
   EXPECT_EQ(RDBRef_V2_GetYcItemByTag2(&db.devItems[0], "Ia"), ia);
   EXPECT_NE(RDBRef_V2_GetParamItemByTag(&db, 1, "CT"), nullptr);
   EXPECT_EQ(RDBRef_V2_GetParamItemByTag(&db, 1, "Ia"), nullptr);
@@ -159,7 +159,7 @@ TEST(RefV2File, FromFileNeedsJson) {
   TRefDbV2 db;
   memset(&db, 0, sizeof db);
   EXPECT_EQ(RDBRef_V2_CreateDBFromFile(&db, dir.File("v2.json", V2File("u")).c_str()), 1);
-  EXPECT_EQ(db.devCount, 3);
+  EXPECT_EQ(+db.devCount, 3);
   TRefDbV2 other;
   memset(&other, 0, sizeof other);
   EXPECT_EQ(RDBRef_V2_CreateDBFromFile(&other, dir.File("bad.json", "{").c_str()), 0);
