@@ -647,8 +647,8 @@ TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
  * value in the device's first point of that name: telemetry and counters
  * like atof, telesignals like atoi; an empty value text (a mask without the
  * value bit) leaves the point alone. Parameter reads wait 3000 ms, writes
- * the global time-out. With a global time-out of 0 or less a read is sent
- * without waiting: no value arrives and the call counts as done. */
+ * the global time-out. With a global time-out of 0 or less a value read is
+ * sent without waiting: no value arrives and the call counts as done. */
 
 /* 0 when the device is not usable or has more points of the kind than one
  * read holds (DBC_RT_POINTS_MAX: nothing is sent); else 1, also when it has
