@@ -65,6 +65,7 @@ run_example() {
 }
 run_example demo_app demoApp
 run_example rdb_demo rdbDemo "$(dirname "$0")"
+run_example rdb104_demo rdb104Demo "$(dirname "$0")"
 run_example stores_demo storesDemo "$work/history"
 run_example meter_demo meterDemo
 run_example services_cco_demo ccoDemo

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace ttu::wire {
 
@@ -96,6 +97,25 @@ inline std::optional<int32_t> DecimalMember(const cJSON *obj, const char *name) 
 inline uint8_t TextLowByte(const char *text) {
   const long long v = text ? strtoll(text, nullptr, 10) : 0;
   return static_cast<uint8_t>(static_cast<unsigned long long>(v) & 0xFFu);
+}
+
+// The number of at most four hexadecimal digits a text begins with (after
+// blanks, an optional sign or "0x" counting toward the four), as 104
+// addresses are written; nothing when it begins with none.
+inline std::optional<uint16_t> Hex4(const char *text) {
+  unsigned v = 0;
+  if (!text || sscanf(text, "%4X", &v) != 1) return std::nullopt;
+  return static_cast<uint16_t>(v);
+}
+
+// The integer a decimal text begins with (0 when it begins with none), cut
+// to the low bits of Int as a store into a narrower field does; texts
+// beyond the range of long long count as its nearest end.
+template <class Int>
+Int TextLowBits(const char *text) {
+  const long long v = text ? strtoll(text, nullptr, 10) : 0;
+  using U = typename std::make_unsigned<Int>::type;
+  return static_cast<Int>(static_cast<U>(static_cast<unsigned long long>(v)));
 }
 
 // A double narrowed to float32; beyond the float range it gives the infinity
