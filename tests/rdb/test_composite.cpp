@@ -115,6 +115,7 @@ TEST_F(Composite, WorkedLogicExampleOverItsTruthTable) {
 
 TEST_F(Composite, UnicodeFileIsRejectedAndTheSameInGbkAccepted) {
   const std::vector<Sig> sigs{{SetYx(10), {Yx(1), "7"}}};
+  Init(Config({}));  // no signal, whatever an earlier test of the process read
   SetYxValue(1, 0);
   std::string out = Init(Config(sigs, kUtf8), 0);
   EXPECT_EQ(out, "无效组态数据！\n");
@@ -416,12 +417,16 @@ TEST_F(Composite, SearchDPResolvesPointReferences) {
     TExpPoint *p = SearchDP(c.addr, c.type, c.id);
     ASSERT_EQ(p != nullptr, c.made);
     if (!p) continue;
-    EXPECT_EQ(p->kind, c.kind);
-    EXPECT_EQ(p->item, c.item);
-    EXPECT_EQ(p->dev, c.dev);
-    EXPECT_EQ(p->inst, c.instNo);
-    EXPECT_EQ(p->type, c.type);
-    EXPECT_EQ(p->id, c.id);
+    TExpPoint got;  // packed: compared by value
+    memcpy(&got, p, sizeof got);
+    const int kind = got.kind, dev = got.dev, instNo = got.inst, type = got.type, id = got.id;
+    void *const item = got.item;
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(dev, c.dev);
+    EXPECT_EQ(instNo, c.instNo);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(id, c.id);
     free(p);
   }
 }
