@@ -33,7 +33,7 @@ LocalYxItem LocalYx(const TExpPoint &p);
 // 104 addresses); and the current value of such a point (nothing when
 // there is none): telemetry and counters as they are held, telesignals as
 // their state.
-const void *FindReferencePoint(const TRefDb *db, uint8_t kind, int32_t addr);
-std::optional<double> ReferenceValue(const TRefDb *db, uint8_t kind, int32_t addr);
+void *FindReferencePoint(TRefDb *db, uint8_t kind, int32_t addr);
+std::optional<double> ReferenceValue(TRefDb *db, uint8_t kind, int32_t addr);
 
 }  // namespace ttu::rdb

@@ -262,7 +262,7 @@ bool ResolvePoint(int32_t addr, int32_t type, int32_t id, TExpPoint &out) {
   }
   if (type < 0 || type > 2) return false;
   out.kind = static_cast<uint8_t>(EXP_KIND_REF_YC + type);
-  out.item = const_cast<void *>(FindReferencePoint(g_RefDB, out.kind, id));
+  out.item = FindReferencePoint(g_RefDB, out.kind, id);
   return true;
 }
 

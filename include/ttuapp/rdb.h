@@ -944,9 +944,6 @@ TTU_API char *GetModelName(const char *dev);
 
 #define EXP_STACK_DEPTH 10 /* entries an evaluation may push */
 
-/* The reference database (see "Reference database from JSON"). */
-struct TRefDb;
-
 #pragma pack(push, 1)
 
 /* A resolved point reference. */
@@ -1000,7 +997,7 @@ TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout")
  * sys_openstream. 1 read; 0 when the file cannot be opened, is not a
  * composite configuration (an earlier chain then stays), or ends before
  * its last block (the signals read whole before the end are kept). */
-TTU_API int32_t EXP_Init(const char *path, struct TRefDb *refDb);
+TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
 /* Evaluates every composite signal in file order, writing each result into
  * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
  * entries, takes more entries than the stack holds or leaves none writes
