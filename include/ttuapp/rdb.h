@@ -989,14 +989,17 @@ TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout")
 /* Reads the composite signals of the configuration file at path: GBK text
  * whose first significant line holds "[组态数据]" and whose section
  * "[复合信号配置表]" holds "数目=n" and n blocks of "名称=", "项目数=" and
- * "操作=" lines. The signals replace those of an earlier call. refDb is
- * kept for the reference operands (address 0); it may be null, and must
- * stay valid while signals are evaluated. Each line at fault is reported
- * on standard output; a block at fault gives no signal, and reading goes on
+ * "操作=" lines. Once the section is found, its signals replace those of
+ * an earlier call. refDb is kept for the reference operands (address 0);
+ * it may be null, and must stay valid while signals are evaluated. Ids
+ * that the point records cannot hold (local: beyond int16; reference:
+ * beyond 16 bits) name no point. Each line at fault is reported on
+ * standard output; a block at fault gives no signal, and reading goes on
  * after its closing brace. The file stays open in the stream record of
- * sys_openstream. 1 read; 0 when the file cannot be opened, is not a
- * composite configuration (an earlier chain then stays), or ends before
- * its last block (the signals read whole before the end are kept). */
+ * sys_openstream. 1 read; 0 when the file cannot be opened or is not a
+ * composite configuration (no "[组态数据]" first, or no section: the
+ * earlier signals stay), or when it ends inside the section (the signals
+ * read whole before the end are kept). */
 TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
 /* Evaluates every composite signal in file order, writing each result into
  * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
