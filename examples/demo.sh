@@ -70,6 +70,7 @@ run_example stores_demo storesDemo "$work/history"
 run_example meter_demo meterDemo
 run_example services_cco_demo ccoDemo
 run_example framework_demo frameDemo
+run_example composite_demo compositeDemo "$(dirname "$0")"
 
 # ttuctl reads back what the example apps left in the data center: the
 # registered devices, then the values demo_app reported for its meter.

@@ -126,6 +126,34 @@ inline float NarrowFloat(double v) {
   return static_cast<float>(v);
 }
 
+// The decimal integer at text as scanf's "%d" reads it (leading white
+// space, a sign, digits); *end, when not null, receives the first character
+// after it. Nothing when no digits follow or the value does not fit 32 bits
+// (*end is then text).
+inline std::optional<int32_t> ScanInt32(const char *text, const char **end = nullptr) {
+  if (end) *end = text;
+  if (!text) return std::nullopt;
+  char *stop = nullptr;
+  errno = 0;
+  const long long v = strtoll(text, &stop, 10);
+  if (stop == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  if (end) *end = stop;
+  return static_cast<int32_t>(v);
+}
+
+// The decimal number at text as scanf's "%f" reads it, as float32 (beyond
+// the float range it is the infinity of its sign); *end as for ScanInt32.
+// Nothing when no number is there.
+inline std::optional<float> ScanFloat(const char *text, const char **end = nullptr) {
+  if (end) *end = text;
+  if (!text) return std::nullopt;
+  char *stop = nullptr;
+  const double v = strtod(text, &stop);
+  if (stop == text) return std::nullopt;
+  if (end) *end = stop;
+  return NarrowFloat(v);
+}
+
 // A float converted to an integer type, saturated at the type's ends; NaN gives 0.
 template <class Int>
 Int Saturate(double v) {

@@ -888,6 +888,142 @@ TTU_API char *GetModelName(const char *dev);
 /* ---- Composite signal engine ------------------------------------------- */
 /* ======================================================================== */
 
+/* A composite signal is a point computed from other points: a postfix
+ * sequence of operations read from a configuration file (EXP_Init) and
+ * evaluated on request (EXP_ProcessComposite), its result written into a
+ * target point of the local database. Operands name local points by
+ * address (device number x 256 + instance number) and id, or, with address
+ * 0, points of the reference database by kind and 104 address.
+ *
+ * The chain of signals, the evaluation stack and the reference database
+ * given to EXP_Init are process-wide and unguarded: evaluations must not
+ * run on two threads at once, nor beside writers of the points they use. */
+
+/* TExpPoint.kind */
+#define EXP_KIND_LOCAL_YC 0 /* local telemetry (point type 0, address not 0) */
+#define EXP_KIND_LOCAL_YX 1 /* local telesignal (point type 1) */
+#define EXP_KIND_REF_YC 2   /* reference telemetry (address 0, point type 0) */
+#define EXP_KIND_REF_YX 3   /* reference telesignal (address 0, point type 1) */
+#define EXP_KIND_REF_YM 4   /* reference counter (address 0, point type 2) */
+
+/* Opcodes of the operation lines. a and b are the second and the top entry
+ * of the stack; a binary operation pops b and leaves its result in a. */
+#define EXP_OP_GETYC 0       /* push yc = telemetry value of the operand */
+#define EXP_OP_GETYX 1       /* push yx = telesignal state, yc = the same */
+#define EXP_OP_GETYP 5       /* push yp = 0 (2 to 4 are not used) */
+#define EXP_OP_IMMYC 6       /* push yc = the constant */
+#define EXP_OP_NOT 7         /* top yx ^= 1 */
+#define EXP_OP_AND 8         /* a.yx &= b.yx */
+#define EXP_OP_OR 9          /* a.yx |= b.yx */
+#define EXP_OP_XOR 10        /* a.yx ^= b.yx */
+#define EXP_OP_ADD 11        /* a.yc += b.yc */
+#define EXP_OP_SUB 12        /* a.yc -= b.yc */
+#define EXP_OP_MUL 13        /* a.yc *= b.yc */
+#define EXP_OP_DIV 14        /* a.yc /= b.yc; 0 when b.yc is 0 */
+#define EXP_OP_GETB0 15      /* 15 + k: top yx = bit k of the low byte of top yp */
+#define EXP_OP_YXTOYP 23     /* a.yp = a.yp << 1 | (b.yx & 1) */
+#define EXP_OP_YPTOYXNSTEP 24 /* a.yx = a.yp == (int32) b.yc */
+#define EXP_OP_YPTOYC 25     /* top yc = top yp as unsigned */
+#define EXP_OP_YPTOYXBCD 26  /* a.yx = bit k (k = b.yc) of the BCD digits of a.yp */
+#define EXP_OP_BIG 27        /* a.yx = a.yc > b.yc */
+#define EXP_OP_BIGEQUAL 28   /* >= */
+#define EXP_OP_LESS 29       /* < */
+#define EXP_OP_LESSEQUAL 30  /* <= */
+#define EXP_OP_EQUAL 31      /* == */
+#define EXP_OP_NOTEQUAL 32   /* != */
+#define EXP_OP_COUNT 33      /* opcodes are 0 to 32 */
+
+/* Set operators of the set line: what the result is written as. */
+#define EXP_SET_YC 0 /* bottom yc into a local telemetry target */
+#define EXP_SET_YX 1 /* bottom yx into a local telesignal target (no SOE) */
+#define EXP_SET_YM 2 /* nothing */
+#define EXP_SET_YK 3 /* not supported */
+#define EXP_SET_YT 4 /* not supported */
+#define EXP_SET_YP 5 /* nothing */
+#define EXP_SET_COUNT 6
+
+#define EXP_STACK_DEPTH 10 /* entries an evaluation may push */
+
+#pragma pack(push, 1)
+
+/* A resolved point reference. */
+typedef struct TExpPoint {
+  int32_t dev;       /* bits 8 to 15 of the address */
+  int32_t inst;      /* bits 0 to 7 of the address */
+  int32_t type;      /* point type from the file: 0 YC, 1 YX, 2 YM */
+  int32_t id;        /* point id; for the reference database its 104 address */
+  uint8_t kind;      /* EXP_KIND_* */
+  void *item;        /* the point found when the file was read, or null;
+                        evaluation looks points up again by key */
+} TExpPoint;
+
+/* The operand of an operation: a point for opcodes 0 to 5 (null when the
+ * reference names no point: the operation works on 0), the constant for
+ * EXP_OP_IMMYC; not used by the other opcodes. */
+typedef union TExpOperand {
+  TExpPoint *point;
+  float value;
+} TExpOperand;
+
+typedef struct TExpItem {
+  TExpOperand operand;
+  int32_t opcode;    /* EXP_OP_* */
+} TExpItem;
+
+/* One composite signal, allocated in one piece with its items. */
+typedef struct TExpList {
+  struct TExpList *next; /* next signal, null at the end */
+  int32_t setOp;         /* EXP_SET_* */
+  TExpPoint *target;     /* where the result goes */
+  int32_t itemCount;
+  TExpItem items[];      /* itemCount operations in postfix order */
+} TExpList;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TExpPoint) == 17 + sizeof(void *), "TExpPoint layout");
+TTU_STATIC_ASSERT(sizeof(TExpOperand) == sizeof(void *), "TExpOperand is one word");
+TTU_STATIC_ASSERT(sizeof(TExpItem) == 4 + sizeof(void *), "TExpItem layout");
+TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout");
+
+/* Reads the composite signals of the configuration file at path: GBK text
+ * whose first significant line holds "[组态数据]" and whose section
+ * "[复合信号配置表]" holds "数目=n" and n blocks of "名称=", "项目数=" and
+ * "操作=" lines. Once the section is found, its signals replace those of
+ * an earlier call. refDb is kept for the reference operands (address 0);
+ * it may be null, and must stay valid while signals are evaluated. Ids
+ * that the point records cannot hold (local: beyond int16; reference:
+ * beyond 16 bits) name no point. Each line at fault is reported on
+ * standard output; a block at fault gives no signal, and reading goes on
+ * after its closing brace. The file stays open in the stream record of
+ * sys_openstream. 1 read; 0 when the file cannot be opened or is not a
+ * composite configuration (no "[组态数据]" first, or no section: the
+ * earlier signals stay), or when it ends inside the section (the signals
+ * read whole before the end are kept). */
+TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
+/* Evaluates every composite signal in file order, writing each result into
+ * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
+ * entries, takes more entries than the stack holds or leaves none writes
+ * nothing. Runs on the caller's thread. */
+TTU_API void EXP_ProcessComposite(void);
+/* EXP_ProcessComposite, in the shape of a task entry; arg is ignored. */
+TTU_API void ProcessRDBComposite(void *arg);
+/* Evaluates the signals from first (null: the first of the chain) to the
+ * end of its chain. Opcodes outside 0 to 32 are reported and skipped. */
+TTU_API void composite_calc(TExpList *first);
+/* Evaluates the one signal list (nothing for null); an opcode outside 0 to
+ * 32 stops it without writing. arg is ignored. */
+TTU_API void composite_calc_hook(TExpList *list, void *arg);
+/* Reads the section "[复合信号配置表]" and its blocks from the current
+ * position of stream (as EXP_Init does after the first line); the signals
+ * read replace the chain. */
+TTU_API void createExpLists(TSysStream *stream);
+/* A new point reference for an address, point type and id (malloc; the
+ * caller frees it with free), or null when they name no point: a local
+ * address with a type other than 0 and 1, address 0 with a type other than
+ * 0, 1 and 2, or no memory. A reference to a point that is not in the
+ * database is still made, with a null item. */
+TTU_API TExpPoint *SearchDP(int32_t addr, int32_t type, int32_t id);
 
 
 TTU_EXTERN_C_END
