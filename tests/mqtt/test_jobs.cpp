@@ -190,7 +190,7 @@ TEST_F(Jobs, AsyncJobWithoutResponseIsRemovedByTheScanWithoutItsCallback) {
   const long long ms = MsSince(t0);
   std::this_thread::sleep_for(milliseconds(100));
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_GE(ms, 50);  // six passes of about 10 ms
+  EXPECT_GE(ms, 50);  // six steps of 10 ms
   EXPECT_LT(ms, 1000);
   EXPECT_NE(out.find("MQTT request token:async-1 TIMEOUT!!!\n"), std::string::npos) << out;
   EXPECT_EQ(g_asyncCalls.load(), 0);
