@@ -1248,6 +1248,11 @@ TTU_API int s_outcome_is_transport_failure(TDbcOutcome outcome);
 struct TSoe;
 TTU_API int s_send_queued_soe(const struct TSoe *soe, int action, TDbcOutcome *outcome);
 
+/* Sleeps until the data-center client is connected (running state 1) or
+ * timeoutMs ms have passed (negative: no limit); 1 when connected, else 0.
+ * Used by the SOE forwarding task while the client is not connected. */
+TTU_API int s_wait_dbc_connected(int timeoutMs);
+
 TTU_EXTERN_C_END
 
 #endif

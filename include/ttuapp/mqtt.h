@@ -223,6 +223,10 @@ TTU_API void *GetTJobNodeJobArg(TJobNode *job);
 TTU_API TJobNode *FindJobNode(const char *token);
 /* 1 when the message completed a job. */
 TTU_API int OnMqttResponse(const char *topic, cJSON *json);
+/* The time-out scan: adds the whole 10 ms steps passed since the last count
+ * to each asynchronous job's elapsed and removes the jobs whose elapsed
+ * exceeds their time-out. "t_MQTT" runs it whenever one is due; calling it
+ * more often changes nothing. */
 TTU_API void MQTT_ProcessTimeout(void);
 /* jobArg: a cJSON ** cell that receives a copy of the response. */
 TTU_API int GetJsonData_DoResponseJob(TJobNode *job);
