@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dbc/waits.h"
+#include "osl/task.h"
 #include "ttuapp/dbc.h"
 #include "wire/drain.h"
 #include "wire/envelope.h"
@@ -199,6 +201,15 @@ void Announce() {
   c.changed.notify_all();
 }
 
+bool WaitConnectedUnless(const std::function<bool()> &stop) {
+  ClientState &c = Client();
+  std::unique_lock<std::mutex> g(c.events);
+  c.changed.wait(g, [&stop] { return RunState() == 1 || stop(); });
+  return RunState() == 1;
+}
+
+void WakeConnectionWaiters() { Announce(); }
+
 }  // namespace ttu::dbc
 
 extern "C" {
@@ -371,7 +382,10 @@ TTU_API int DBC_mqtt_init(const TDbcInitParam *param) {
   }
   srand(static_cast<unsigned>(time(nullptr)));
   if (!sDbcClient.hLock) sDbcClient.hLock = Osl_SemBCreate(1);
-  Osl_TaskSpawn("t_dbcMQTT", 99, 0x8000, sThread_dbc_mqtt, nullptr);
+  if (OslTaskEntry *task = Osl_TaskSpawn("t_dbcMQTT", 99, 0x8000, sThread_dbc_mqtt, nullptr)) {
+    std::lock_guard<std::mutex> g(Client().life);
+    Client().tasks.push_back(task);
+  }
   Osl_Delay(100);
   return 0;
 }
@@ -407,6 +421,29 @@ TTU_API int DBC_get_runningstate(void) { return ttu::dbc::RunState(); }
 TTU_API void DBC_disconnect(void) {
   StoreFlag(g_bDBC_Exit_request, 1);
   ttu::dbc::Announce();
+}
+
+TTU_API int DBC_disconnect_wait(int timeoutMs) {
+  ClientState &c = Client();
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  for (;;) {
+    OslTaskEntry *task = nullptr;
+    {
+      std::lock_guard<std::mutex> g(c.life);
+      if (!c.tasks.empty()) task = c.tasks.front();
+    }
+    if (!task) {
+      // Every task is gone; a request made after the last one had already
+      // passed its own test must not end the next task at once.
+      StoreFlag(g_bDBC_Exit_request, 0);
+      return 1;
+    }
+    // Asked again for each task: the first to end clears the flag.
+    DBC_disconnect();
+    if (!ttu::osl::WaitTaskEnded(task, deadline)) return 0;
+    std::lock_guard<std::mutex> g(c.life);
+    c.tasks.erase(c.tasks.begin());
+  }
 }
 
 TTU_API int s_wait_dbc_connected(int timeoutMs) {

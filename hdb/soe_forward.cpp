@@ -4,11 +4,12 @@
 // that could not be sent (client not connected, no answer) stays first in
 // its queue and is sent again, in order, on a later pass. Between passes the
 // task sleeps until a record is added, the connection is back, or 20 ms
-// after a transport failure.
+// after a transport failure. RDB_SOE_Stop ends it between two records.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "dbc/waits.h"
 #include "hdb/soe_queue.h"
 #include "ttuapp/dbc.h"
 
@@ -30,6 +31,7 @@ bool ForwardQueue(int queue, TSoe *soe) {
   const bool action = queue == SOE_QUEUE_ACTION;
   SoeTicket ticket;
   for (;;) {
+    if (SoeStopRequested()) return true;
     memset(soe, 0, sizeof *soe);
     if (!PeekNextSoe(handle, queue, soe, &ticket)) return true;
     printf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
@@ -48,10 +50,10 @@ bool ForwardQueue(int queue, TSoe *soe) {
 extern "C" TTU_API void *TaskSaveSoeToZxDB(void *) {
   using namespace ttu::hdb;
   std::unique_ptr<TSoe> soe(new TSoe);  // off the task's small stack
-  for (;;) {
+  while (!SoeStopRequested()) {
     // While the client is not connected nothing is tried: the records wait
     // until the connection is back.
-    if (DBC_get_runningstate() != 1) s_wait_dbc_connected(-1);
+    if (DBC_get_runningstate() != 1 && !ttu::dbc::WaitConnectedUnless(SoeStopRequested)) continue;
     const uint64_t seen = SoeAddCount();
     if (ForwardQueue(SOE_QUEUE_DI_EVT, soe.get()) && ForwardQueue(SOE_QUEUE_ACTION, soe.get()))
       WaitForSoe(seen);  // everything sent: until the next record is added

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <vector>
 
+#include "dbc/waits.h"
 #include "hdb/soe_journal.h"
 #include "hdb/soe_queue.h"
+#include "osl/task.h"
 #include "wire/text.h"
 #include "ttuapp/dbc.h"
 
@@ -54,8 +56,11 @@ struct State {
   // it holds while the forwarding task has not sent it (0: none).
   std::vector<int64_t> journalIds[SOE_QUEUE_UNION];
 
-  std::mutex initMu;  // RDB_SOE_Init
+  std::mutex initMu;  // RDB_SOE_Init, RDB_SOE_Stop and the fields below
   std::atomic<bool> initialised{false};
+  bool forwarding = false;          // initialised with the forwarding task
+  OslTaskEntry *task = nullptr;     // the forwarding task while it runs
+  std::atomic<bool> stop{false};    // asks the forwarding task to end
 };
 
 // Never destroyed: the forwarding task may still run while the process exits.
@@ -67,6 +72,11 @@ State &S() {
 SoeAllocator g_alloc = calloc;
 
 bool Initialised() { return S().initialised.load(std::memory_order_acquire); }
+
+// Starts "t_saveSoe"; the caller holds initMu.
+void StartForwarding() {
+  S().task = Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
+}
 
 int GlobalIndex(const TSoeQueue *q) {
   for (int i = 0; i < SOE_QUEUE_COUNT; ++i)
@@ -299,8 +309,10 @@ uint64_t SoeAddCount() {
 void WaitForSoe(uint64_t seen) {
   State &s = S();
   std::unique_lock<std::mutex> g(s.mu);
-  s.added.wait(g, [&] { return s.adds != seen; });
+  s.added.wait(g, [&] { return s.adds != seen || SoeStopRequested(); });
 }
+
+bool SoeStopRequested() { return S().stop.load(std::memory_order_acquire); }
 
 }  // namespace ttu::hdb
 
@@ -372,7 +384,11 @@ TTU_API int32_t RDB_Init(void) {
 TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   State &s = S();
   std::lock_guard<std::mutex> init(s.initMu);
-  if (Initialised()) return 1;
+  if (Initialised()) {
+    // A forwarding task ended by RDB_SOE_Stop starts again.
+    if (s.forwarding && !s.task && !receiveMode) StartForwarding();
+    return 1;
+  }
   // A database whose queues could not be made stays uninitialised, so a
   // later call can try again.
   if (RDB_Init() == 0) return 0;
@@ -389,8 +405,26 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
     // connected subscribes now.
     if (DBC_get_runningstate() == 1) SubDatabaseSOETitle();
   } else {
-    Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
+    s.forwarding = true;
+    StartForwarding();
   }
+  return 1;
+}
+
+TTU_API int RDB_SOE_Stop(int timeoutMs) {
+  State &s = S();
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  std::lock_guard<std::mutex> init(s.initMu);
+  if (!s.task) return 1;
+  s.stop.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> g(s.mu);  // orders the flag before a sleeper's test
+  }
+  s.added.notify_all();
+  ttu::dbc::WakeConnectionWaiters();
+  if (!ttu::osl::WaitTaskEnded(s.task, deadline)) return 0;  // it ends later; asked again
+  s.task = nullptr;
+  s.stop.store(false, std::memory_order_release);
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mqtt/framework.h"
+#include "osl/task.h"
 #include "ttuapp/dbc.h"
 #include "wire/envelope.h"
 #include "wire/text.h"
@@ -39,7 +40,7 @@ std::atomic<int> g_deliveredToken{0};
 // Bumped by every connection loss, so a loss during the subscriptions of a
 // fresh connection is not hidden by setting the status afterwards.
 std::atomic<unsigned> g_losses{0};
-OslTaskEntry *g_task = nullptr;
+std::atomic<OslTaskEntry *> g_task{nullptr};
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kConnectPause{1000};  // between connection attempts
@@ -211,8 +212,9 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   memset(&g_ESDK, 0, sizeof g_ESDK);  // the device-service answers start empty
   // The registries and the job list start empty (static storage); entries
   // registered before this call are kept.
-  g_task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
-  return g_task;
+  OslTaskEntry *task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
+  g_task.store(task);
+  return task;
 }
 
 TTU_API void *Task_Mqtt_Main(void *) {
@@ -266,6 +268,19 @@ TTU_API void MQTT_Disconnect(void) {
   if (CurrentPhase() != kRunning) return;
   StoreInt(g_bDisconnectRequest, 1);
   WakeTask();
+}
+
+TTU_API int MQTT_Disconnect_wait(int timeoutMs) {
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  if (CurrentPhase() == kNotStarted) return 1;
+  MQTT_Disconnect();
+  // MQTT_Init lists the task just after its phase says running.
+  OslTaskEntry *task;
+  while (!(task = g_task.load())) {
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    Osl_Delay(1);
+  }
+  return ttu::osl::WaitTaskEnded(task, deadline) ? 1 : 0;
 }
 
 TTU_API int MQTT_GetConnectionStatus(void) { return LoadInt(g_bConnectStatus); }

@@ -5,12 +5,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "osl/task.h"
 #include "ttuapp/osl.h"
 
 extern "C" {
@@ -25,6 +27,8 @@ void *TaskEntry_t(void *arg);
 namespace {
 
 std::mutex g_taskListLock;
+// Notified (under g_taskListLock) whenever an ending task left the list.
+std::condition_variable g_taskEnded;
 
 // Entries of ended tasks are kept (callers may still hold the pointer that
 // Osl_TaskSpawn returned); this keeps them reachable instead of leaked.
@@ -48,6 +52,7 @@ void RemovePThreadTask(OslTaskEntry *entry) {
       *link = entry->next;
       RetiredEntries().push_back(entry);
       puts("RemovePThreadTask OK.");
+      g_taskEnded.notify_all();
       return;
     }
   }
@@ -63,6 +68,16 @@ void *TaskEntry_t(void *arg) {
   entry->entry(entry->arg);
   RemovePThreadTask(entry);
   return nullptr;
+}
+
+bool WaitTaskEnded(const OslTaskEntry *task, std::chrono::steady_clock::time_point deadline) {
+  auto listed = [task] {
+    for (const OslTaskEntry *t = g_TaskList; t != nullptr; t = t->next)
+      if (t == task) return true;
+    return false;
+  };
+  std::unique_lock<std::mutex> guard(g_taskListLock);
+  return g_taskEnded.wait_until(guard, deadline, [&] { return !listed(); });
 }
 
 }  // namespace ttu::osl

@@ -105,6 +105,21 @@ TTU_API int DBC_SetGlobalTimeout(int milliseconds);
 TTU_API int DBC_GetGlobalTimeout(void);
 TTU_API int DBC_get_runningstate(void);
 TTU_API void DBC_disconnect(void);
+/** Ends the data-center connection and waits until it is gone.
+ *
+ * Asks each task "t_dbcMQTT" that DBC_mqtt_init started to end, as
+ * DBC_disconnect does, and waits until it has unsubscribed, disconnected,
+ * destroyed its MQTT client and returned. An exchange in progress finishes
+ * first (it holds the client lock); exchanges called meanwhile return -1.
+ * Afterwards DBC_mqtt_init may start a new connection. Not to be called
+ * together with DBC_mqtt_init from another thread.
+ *
+ * @param timeoutMs the longest wait in milliseconds; 0 or less looks once
+ *        without waiting
+ * @return 1 when no connection task is left (also when none was started);
+ *         0 when one still runs at the time-out (it goes on ending: call
+ *         again to wait for it) */
+TTU_API int DBC_disconnect_wait(int timeoutMs);
 TTU_API void DBC_PrintMQTTVersion(void);
 TTU_API TDbcClient *get_dbc_client_struct(void);
 TTU_API void SetSubDatabaseSOE(void);

@@ -210,6 +210,21 @@ TTU_API void TSoeQueue_Print(TSoeQueue *queue);
  * receiving mode). */
 TTU_API void *TaskSaveSoeToZxDB(void *arg);
 
+/** Ends the forwarding task "t_saveSoe" and waits until it is gone.
+ *
+ * The task ends after the record it is sending (its exchange takes up to
+ * 1000 ms), or at once when it is idle or waiting for the data-center
+ * connection. Unsent records stay in their queues (and in the journal, when
+ * one is set) and records can still be added; a later RDB_SOE_Init starts
+ * the task again, which sends them.
+ *
+ * @param timeoutMs the longest wait in milliseconds; 0 or less looks once
+ *        without waiting
+ * @return 1 when the task is gone (also when it was never started, as in
+ *         receiving mode); 0 when it still runs at the time-out (it goes on
+ *         ending: call again to wait for it) */
+TTU_API int RDB_SOE_Stop(int timeoutMs);
+
 /* ---- SOE forwarding to the data center --------------------------------- */
 
 /* Store one queued record in the data center (1000 ms time-out); 0, -1 or

@@ -135,6 +135,19 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param);
 /* Asks the task to end: outstanding requests return 0, later calls fail,
  * then the connection and the locks go. The framework cannot be restarted. */
 TTU_API void MQTT_Disconnect(void);
+/** Ends the framework's connection and waits until it is gone.
+ *
+ * Does what MQTT_Disconnect does, then waits until the task "t_MQTT" has
+ * released every waiting request, unsubscribed, disconnected, destroyed its
+ * MQTT client and the framework's locks, and returned. As with
+ * MQTT_Disconnect the framework cannot be started again.
+ *
+ * @param timeoutMs the longest wait in milliseconds; 0 or less looks once
+ *        without waiting
+ * @return 1 when the task is gone (also when MQTT_Init was never called);
+ *         0 when it still runs at the time-out (it goes on ending: call
+ *         again to wait for it) */
+TTU_API int MQTT_Disconnect_wait(int timeoutMs);
 TTU_API int MQTT_GetConnectionStatus(void);
 TTU_API void MQTT_SetMqttArrivedUserCb(TMqttArrivedUserCb hook);
 /* Subscribes now and again after every (re)connection; returns the client

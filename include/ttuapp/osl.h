@@ -333,6 +333,42 @@ TTU_API void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int
 #endif
     ;
 
+/* ---- Library version and console --------------------------------------- */
+
+/** The library's version, "MAJOR.MINOR.PATCH" (the version it was built as).
+ * @return a static text, never null */
+TTU_API const char *ttuapp_version(void);
+
+/** The type of a console sink: receives one text the library printed.
+ * @param line the text, terminated (see ttuapp_set_console)
+ * @param ctx the context given to ttuapp_set_console */
+typedef void (*TtuConsoleSink)(const char *line, void *ctx);
+
+/** Routes the library's console to the app.
+ *
+ * Every diagnostic text the library prints (the lines this reference quotes,
+ * the traces the debug masks turn on) goes through one console: by default
+ * standard output, written exactly as printf would write it (and the SQLite
+ * store's open failures to standard error, as before). Once a sink is set,
+ * the texts go to the sink instead. Each sink call gets one line, ending
+ * with its newline, or the part of a line that one print produced: a print
+ * ending without a newline hands its text without one, and the next print
+ * continues that line. The texts handed over, put together, are exactly
+ * what standard output would have received (a NUL byte in a printed
+ * payload ends the text the sink sees).
+ *
+ * The sink runs on the thread that prints: an app thread, a library task
+ * ("t_dbcMQTT", "t_MQTT", "t_saveSoe", ...) or the MQTT client's receive
+ * thread, so it must not block for long. Calls are serialised: the sink is
+ * never called by two threads at once, and the lines of one print reach it
+ * together. Once this call returns, the previous sink is neither running nor
+ * called again. Library texts printed from inside the sink, on its thread,
+ * go to standard output. Safe from any thread, also from inside the sink.
+ *
+ * @param sink the function to call, or null to restore standard output
+ * @param ctx passed to every call of sink */
+TTU_API void ttuapp_set_console(void (*sink)(const char *line, void *ctx), void *ctx);
+
 TTU_EXTERN_C_END
 
 #endif
