@@ -1,4 +1,5 @@
-/* Local real-time database: the app's device instances and their points in
+/** @file
+ * Local real-time database: the app's device instances and their points in
  * memory (telemetry YC, telesignal YX and setting items), change marking and
  * upload to the data center, thresholds and ratios, creation from 104 files
  * and from JSON reference files, and composite signals. */
@@ -17,91 +18,92 @@
 TTU_EXTERN_C_BEGIN
 
 /* ======================================================================== */
-/* ---- Point model and real-time tables ---------------------------------- */
+/** @name Point model and real-time tables */
+/** @{ */
 /* ======================================================================== */
 
-/* Storage formats of TYcItem.raw (valueType). */
-#define RDB_VT_FLOAT 0    /* float32; the value field itself is the value */
-#define RDB_VT_INT32 1    /* int32 = value x g_fDotMultArray[dotIndex] */
-#define RDB_VT_UINT32 2   /* uint32, scaled the same way */
-#define RDB_VT_DOUBLE 3   /* float64 */
-#define RDB_VT_INT64 4    /* int64, scaled */
-#define RDB_VT_UINT64 5   /* uint64, scaled */
-#define RDB_VT_DATETIME 6 /* year uint16, month, day, (unused), hour, minute, second */
-#define RDB_VT_DATE 7     /* same layout; year, month and day */
-#define RDB_VT_TIME 8     /* same layout; hour, minute and second */
-#define RDB_VT_TEXT 9     /* decimal text */
+/** Storage formats of TYcItem.raw (valueType). */
+#define RDB_VT_FLOAT 0    /**< float32; the value field itself is the value */
+#define RDB_VT_INT32 1    /**< int32 = value x g_fDotMultArray[dotIndex] */
+#define RDB_VT_UINT32 2   /**< uint32, scaled the same way */
+#define RDB_VT_DOUBLE 3   /**< float64 */
+#define RDB_VT_INT64 4    /**< int64, scaled */
+#define RDB_VT_UINT64 5   /**< uint64, scaled */
+#define RDB_VT_DATETIME 6 /**< year uint16, month, day, (unused), hour, minute, second */
+#define RDB_VT_DATE 7     /**< same layout; year, month and day */
+#define RDB_VT_TIME 8     /**< same layout; hour, minute and second */
+#define RDB_VT_TEXT 9     /**< decimal text */
 
-#define RDB_DOT_INDEX_MAX 12 /* last index of g_fDotMultArray */
+#define RDB_DOT_INDEX_MAX 12 /**< last index of g_fDotMultArray */
 
-/* TYcItem.attr and TYxItem.attr: marked for change reports. */
+/** TYcItem.attr and TYxItem.attr: marked for change reports. */
 #define RDB_ATTR_REPORT 0x02
-/* TYcItem.status and TYxItem.status: set by the setters, cleared by an
+/** TYcItem.status and TYxItem.status: set by the setters, cleared by an
  * accepted active report (RDB_UpdateYcToDB, RDB_UpdateYxToDB). */
-#define RDB_STATUS_UPDATED 0x02  /* set since the last report */
-#define RDB_STATUS_CHANGED 0x04  /* changed by more than 1e-6 (YX: changed) */
-#define RDB_STATUS_DEADZONE 0x08 /* YC: changed by more than deadzone */
-/* TSettingItem.flag: written locally through an RTDB_SetSettingValue* call. */
+#define RDB_STATUS_UPDATED 0x02  /**< set since the last report */
+#define RDB_STATUS_CHANGED 0x04  /**< changed by more than 1e-6 (YX: changed) */
+#define RDB_STATUS_DEADZONE 0x08 /**< YC: changed by more than deadzone */
+/** TSettingItem.flag: written locally through an RTDB_SetSettingValue* call. */
 #define RDB_SETTING_LOCAL 0x01
 
 #define RDB_DATA_TYPE_COUNT 13
 
 #pragma pack(push, 1)
 
-/* One telemetry point. Texts are NUL-terminated within their width. */
+/** One telemetry point. Texts are NUL-terminated within their width. */
 typedef struct TYcItem {
   char name[64];
-  int16_t devNo;        /* copy of the instance's device number */
-  int16_t instNo;       /* copy of the instance's instance number */
-  int16_t id;           /* key within the instance */
-  uint8_t valueType;    /* RDB_VT_* */
-  uint8_t dotIndex;     /* index into g_fDotMultArray for the scaled formats */
-  float prevValue;      /* value before the last set */
-  float value;          /* current engineering value */
-  float deadzone;       /* dead zone in effect */
-  int32_t updateSecond; /* local seconds since midnight of the last set */
-  float cfgDeadzone;    /* dead zone as configured in the point file */
+  int16_t devNo;        /**< copy of the instance's device number */
+  int16_t instNo;       /**< copy of the instance's instance number */
+  int16_t id;           /**< key within the instance */
+  uint8_t valueType;    /**< RDB_VT_* */
+  uint8_t dotIndex;     /**< index into g_fDotMultArray for the scaled formats */
+  float prevValue;      /**< value before the last set */
+  float value;          /**< current engineering value */
+  float deadzone;       /**< dead zone in effect */
+  int32_t updateSecond; /**< local seconds since midnight of the last set */
+  float cfgDeadzone;    /**< dead zone as configured in the point file */
   uint8_t reserved[4];
-  uint8_t attr;         /* RDB_ATTR_* */
-  uint8_t status;       /* RDB_STATUS_* */
-  uint8_t raw[64];      /* the value in its storage format */
+  uint8_t attr;         /**< RDB_ATTR_* */
+  uint8_t status;       /**< RDB_STATUS_* */
+  uint8_t raw[64];      /**< the value in its storage format */
 } TYcItem;
 
-/* One telesignal point. */
+/** One telesignal point. */
 typedef struct TYxItem {
   char name[64];
   int16_t devNo;
   int16_t instNo;
   int16_t id;
-  uint8_t prevValue;    /* state before the last set */
-  uint8_t value;        /* current state */
+  uint8_t prevValue;    /**< state before the last set */
+  uint8_t value;        /**< current state */
   uint8_t reserved[5];
-  int32_t updateSecond; /* local seconds since midnight of the last set */
-  int32_t changeSec;    /* wall-clock time of the last change */
+  int32_t updateSecond; /**< local seconds since midnight of the last set */
+  int32_t changeSec;    /**< wall-clock time of the last change */
   int32_t changeUsec;
-  uint8_t attr;         /* RDB_ATTR_* */
-  uint8_t status;       /* RDB_STATUS_UPDATED, RDB_STATUS_CHANGED */
+  uint8_t attr;         /**< RDB_ATTR_* */
+  uint8_t status;       /**< RDB_STATUS_UPDATED, RDB_STATUS_CHANGED */
 } TYxItem;
 
-/* One setting, held as text. */
+/** One setting, held as text. */
 typedef struct TSettingItem {
   int16_t devNo;
   int16_t instNo;
   int16_t id;
-  uint8_t dataType;     /* type code of g_DataTypeArray */
-  uint8_t flag;         /* RDB_SETTING_LOCAL */
+  uint8_t dataType;     /**< type code of g_DataTypeArray */
+  uint8_t flag;         /**< RDB_SETTING_LOCAL */
   char name[64];
   char val[64];
   char unit[32];
 } TSettingItem;
 
-/* One device instance. model and dev name the upload topics; dev is the
+/** One device instance. model and dev name the upload topics; dev is the
  * device name the data center knows. */
 typedef struct TDevInst {
   char model[64];
   char dev[64];
-  int32_t devNo;        /* first lookup key */
-  int32_t instNo;       /* second lookup key */
+  int32_t devNo;        /**< first lookup key */
+  int32_t instNo;       /**< second lookup key */
   uint8_t reserved[4];
   int32_t ycCount;
   TYcItem *ycItems;
@@ -111,18 +113,18 @@ typedef struct TDevInst {
   TSettingItem *settingItems;
 } TDevInst;
 
-/* The root of the local database. */
+/** The root of the local database. */
 typedef struct TLocalDB {
-  int32_t count;        /* device instances */
+  int32_t count;        /**< device instances */
   TDevInst *items;
 } TLocalDB;
 
-/* One row of g_DataTypeArray. */
+/** One row of g_DataTypeArray. */
 typedef struct TDataTypeDef {
-  const char *name;     /* "Float" */
-  const char *alias;    /* "float" */
-  uint8_t type;         /* local type code */
-  uint8_t type104;      /* type code of the 104 parameter exchange */
+  const char *name;     /**< "Float" */
+  const char *alias;    /**< "float" */
+  uint8_t type;         /**< local type code */
+  uint8_t type104;      /**< type code of the 104 parameter exchange */
 } TDataTypeDef;
 
 #pragma pack(pop)
@@ -134,29 +136,32 @@ TTU_STATIC_ASSERT(sizeof(TDevInst) == 152 + 3 * sizeof(void *), "TDevInst layout
 TTU_STATIC_ASSERT(sizeof(TLocalDB) == 4 + sizeof(void *), "TLocalDB layout");
 TTU_STATIC_ASSERT(sizeof(TDataTypeDef) == 2 + 2 * sizeof(void *), "TDataTypeDef layout");
 
-/* The local database. Built once at start-up (RDB_CreateLocalDB, then
+/** The local database. Built once at start-up (RDB_CreateLocalDB, then
  * RDB_CreateDevInst per instance) before other threads use it; afterwards
  * its arrays keep their shape and only item contents change. The tables
  * have no lock: the app keeps writers and readers of one instance apart. */
 TTU_API extern TLocalDB g_localDB;
-/* Data-type rows "Tiny" .. "Boolean"; lookups take the first matching row. */
+/** Data-type rows "Tiny" .. "Boolean"; lookups take the first matching row. */
 TTU_API extern const TDataTypeDef g_DataTypeArray[RDB_DATA_TYPE_COUNT];
-TTU_API extern const int32_t g_nDataTypeArrayCount; /* 13 */
-/* 1, 10, ... 1000000, 0.1, ... 0.000001 (index 0 to 12). */
+TTU_API extern const int32_t g_nDataTypeArrayCount; /**< 13 */
+/** 1, 10, ... 1000000, 0.1, ... 0.000001 (index 0 to 12). */
 TTU_API extern const float g_fDotMultArray[RDB_DOT_INDEX_MAX + 1];
 
-/* ---- Creation and lookup ----
+/** @} */
+
+/** @name Creation and lookup
  * Arrays come from the library and are never freed: item pointers stay
  * valid for the life of the process (a table created again keeps its old
  * arrays allocated). Keyed access goes through an index of the tables that
  * follows these creation calls and the item overwrites below; keys or
  * arrays changed by hand after the first keyed access may be missed until
  * the next creation call. */
+/** @{ */
 
-/* Clears g_localDB and allocates count zero-filled instances (none when
+/** Clears g_localDB and allocates count zero-filled instances (none when
  * count is 0 or less or memory runs out). */
 TTU_API void RDB_CreateLocalDB(int32_t count);
-/* Fills inst (an element of g_localDB.items) from a point file and, when
+/** Fills inst (an element of g_localDB.items) from a point file and, when
  * settingFile is not null, a setting file (see RDB_CreateDevInstParam).
  * Point files are JSON {"body": [points]} whose points carry string
  * members "userdefine" ("kind,id,attr,dotIndex,valueType"; kind 0 YC,
@@ -167,63 +172,66 @@ TTU_API void RDB_CreateLocalDB(int32_t count);
 TTU_API int32_t RDB_CreateDevInst(TDevInst *inst, int32_t devNo, int32_t instNo,
                                   const char *model, const char *dev, const char *pointFile,
                                   const char *settingFile);
-/* Fills the setting items of inst from a JSON {"body": [settings]} file
+/** Fills the setting items of inst from a JSON {"body": [settings]} file
  * whose settings carry string members "id", "name", "val", "dataType",
  * "unit". 0 success (also for a file without "body": no setting is made);
  * -1 when the file is missing, empty or not JSON. */
 TTU_API int32_t RDB_CreateDevInstParam(TDevInst *inst, int32_t devNo, int32_t instNo,
                                        const char *settingFile);
-/* The first instance whose dev is the text, or null. */
+/** The first instance whose dev is the text, or null. */
 TTU_API TDevInst *RDB_GetDevInstByDev(const char *dev);
-/* The first item of inst with that name, or null. */
+/** The first item of inst with that name, or null. */
 TTU_API TYcItem *RDB_GetDevInst_YC(TDevInst *inst, const char *name);
 TTU_API TYxItem *RDB_GetDevInst_YX(TDevInst *inst, const char *name);
 TTU_API TSettingItem *RDB_GetDevInst_Param(TDevInst *inst, const char *name);
 
-/* ---- Points by key ----
+/** @} */
+
+/** @name Points by key
  * An item is found by device number, instance number (the instance's keys)
  * and id: the first instance with the keys that has the id, in array order,
  * then its first item with the id. reserved is ignored (pass 0). A key that
  * matches nothing: getters give 0 or null, setters do nothing. Every call
  * runs on the caller's thread. */
+/** @{ */
 
-/* Copies the item into dest: 1, or 0 when not found (or dest is null). */
+/** Copies the item into dest: 1, or 0 when not found (or dest is null). */
 TTU_API int32_t RTDB_GetYcItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                    TYcItem *dest);
-/* The engineering value read from raw in the item's storage format (the
+/** The engineering value read from raw in the item's storage format (the
  * value field for RDB_VT_FLOAT); 0 when not found, for the date, time and
  * unknown formats, and for a scaled format whose dotIndex is above 12. */
 TTU_API float RTDB_GetYcValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved);
-/* Sets value (prevValue keeps the old one), updateSecond and the status
+/** Sets value (prevValue keeps the old one), updateSecond and the status
  * bits, and writes raw in the storage format (float-to-integer conversions
  * saturate, NaN gives 0; the date, time and unknown formats and a dotIndex
  * above 12 leave raw alone). */
 TTU_API void RTDB_SetYcValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                  float value);
-/* Copies 64 bytes of data in the storage format into raw and sets the value
+/** Copies 64 bytes of data in the storage format into raw and sets the value
  * read from it (RDB_VT_FLOAT: the float32 at its start) as above. In the
  * formats that hold no value the value stays, the item is marked updated,
  * and changed (both change bits) when raw differs from before. */
 TTU_API void RTDB_SetYcValueByIDExtData(int16_t devNo, int16_t instNo, int16_t id,
                                         int16_t reserved, const void *data);
-/* Overwrites the item with src, then status is RDB_STATUS_UPDATED alone. */
+/** Overwrites the item with src, then status is RDB_STATUS_UPDATED alone. */
 TTU_API void RTDB_SetYcItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                 const TYcItem *src);
-/* The live item, or null; valid for the life of the process. */
+/** The live item, or null; valid for the life of the process. */
 TTU_API TYcItem *RTDB_GetYcItemPtrByID(int16_t devNo, int16_t instNo, int16_t id,
                                        int16_t reserved);
 
 TTU_API int32_t RTDB_GetYxItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                    TYxItem *dest);
-/* The current state; 0 when not found. */
+/** The current state; 0 when not found. */
 TTU_API int32_t RTDB_GetYxValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved);
-/* Sets the state, updateSecond and RDB_STATUS_UPDATED; a new state also
+/** Sets the state, updateSecond and RDB_STATUS_UPDATED; a new state also
  * sets RDB_STATUS_CHANGED and changeSec/changeUsec and, when makeSoe is not
  * 0, queues a DI_EVT SOE record (instance dev, item name, new state, the
  * current clock) with RTDB_SOE_AddSoeItem. */
 TTU_API void RTDB_SetYxValueByID2(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                   uint8_t value, int32_t makeSoe);
-/* RTDB_SetYxValueByID2 without SOE. */
+/** RTDB_SetYxValueByID2 without SOE. */
 TTU_API void RTDB_SetYxValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                  uint8_t value);
 TTU_API void RTDB_SetYxItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
@@ -231,44 +239,53 @@ TTU_API void RTDB_SetYxItemByID(int16_t devNo, int16_t instNo, int16_t id, int16
 TTU_API TYxItem *RTDB_GetYxItemPtrByID(int16_t devNo, int16_t instNo, int16_t id,
                                        int16_t reserved);
 
-/* ---- Settings by key ----
+/** @} */
+
+/** @name Settings by key
  * Keys as above, taken as int32. Results 1 found, 0 not found (or a null
  * destination or source: nothing is done). */
+/** @{ */
 
-/* dest receives val, terminated: at least 64 bytes. */
+/** dest receives val, terminated: at least 64 bytes. */
 TTU_API int32_t RTDB_GetSettingValueString(int32_t devNo, int32_t instNo, int32_t id, char *dest);
-/* val converted like atof. */
+/** val converted like atof. */
 TTU_API int32_t RTDB_GetSettingValueFloat(int32_t devNo, int32_t instNo, int32_t id, float *dest);
-/* val converted like atol, saturated to the int32 range. */
+/** val converted like atol, saturated to the int32 range. */
 TTU_API int32_t RTDB_GetSettingValueInt32(int32_t devNo, int32_t instNo, int32_t id,
                                           int32_t *dest);
 TTU_API int32_t RTDB_GetSettingItem(int32_t devNo, int32_t instNo, int32_t id, TSettingItem *dest);
 TTU_API int32_t RTDB_GetSettingFlag(int32_t devNo, int32_t instNo, int32_t id, uint8_t *dest);
-/* Copies text into val (at most 63 characters) and sets RDB_SETTING_LOCAL. */
+/** Copies text into val (at most 63 characters) and sets RDB_SETTING_LOCAL. */
 TTU_API int32_t RTDB_SetSettingValueString(int32_t devNo, int32_t instNo, int32_t id,
                                            const char *text);
-/* value as "%f" (1.5 becomes 1.500000), then as the string setter. */
+/** value as "%f" (1.5 becomes 1.500000), then as the string setter. */
 TTU_API int32_t RTDB_SetSettingValueFloat(int32_t devNo, int32_t instNo, int32_t id, float value);
-/* value as "%d", then as the string setter. */
+/** value as "%d", then as the string setter. */
 TTU_API int32_t RTDB_SetSettingValueInt32(int32_t devNo, int32_t instNo, int32_t id,
                                           int32_t value);
-/* Overwrites the item with src (its flag included). */
+/** Overwrites the item with src (its flag included). */
 TTU_API int32_t RTDB_SetSettingItem(int32_t devNo, int32_t instNo, int32_t id,
                                     const TSettingItem *src);
 TTU_API int32_t RTDB_SetSettingFlag(int32_t devNo, int32_t instNo, int32_t id, uint8_t flag);
 
-/* ---- Data types ---- */
+/** @} */
 
-/* The type of the first row whose alias or name is the text ("float" and
+/** @name Data types */
+/** @{ */
+
+/** The type of the first row whose alias or name is the text ("float" and
  * "Float" give 8); 10 ("String") when none is (or text is null). */
 TTU_API uint8_t GetDataTypeFromString(const char *text);
-/* The name of the first row whose type is the low byte of type; "" when none. */
+/** The name of the first row whose type is the low byte of type; "" when none. */
 TTU_API const char *GetDataType104String(int32_t type);
-/* The name of the first row whose type104 is the low byte of type104; "" when none. */
+/** The name of the first row whose type104 is the low byte of type104; "" when none. */
 TTU_API const char *Get104DataTypeString(int32_t type104);
 
 /* ======================================================================== */
-/* ---- Change detection and upload --------------------------------------- */
+/** @} */
+
+/** @name Change detection and upload */
+/** @{ */
 /* ======================================================================== */
 
 /* Each call works on the first instance of g_localDB with the keys devNo and
@@ -281,42 +298,42 @@ TTU_API const char *Get104DataTypeString(int32_t type104);
  * the timestamp of the item's updateSecond on today's date; telemetry
  * values of the integer formats go as the raw scaled integer. */
 
-/* Active reports of 256 items at most each, in array order: every item for
+/** Active reports of 256 items at most each, in array order: every item for
  * mask 0, else the items whose status has a bit of mask. The status bits of
  * a batch's items are cleared once its report is accepted; a refused or
  * unanswered report leaves them for the next call. */
 TTU_API void RDB_UpdateYcToDB(int32_t devNo, int32_t instNo, uint8_t mask);
 TTU_API void RDB_UpdateYxToDB(int32_t devNo, int32_t instNo, uint8_t mask);
-/* Change reports (published without waiting) of the items marked
+/** Change reports (published without waiting) of the items marked
  * RDB_ATTR_REPORT, only those changed (RDB_STATUS_CHANGED or
  * RDB_STATUS_DEADZONE) when onlyChanged is not 0; status is not cleared. */
 TTU_API void RDB_NotifyYc(int32_t devNo, int32_t instNo, uint8_t onlyChanged);
 TTU_API void RDB_NotifyYx(int32_t devNo, int32_t instNo, uint8_t onlyChanged);
-/* A change report of the one telesignal found by key, whatever its attr and
+/** A change report of the one telesignal found by key, whatever its attr and
  * status; prints "RDB_NotifySingleYx： devNo, instNo, id". */
 TTU_API void RDB_NotifySingleYx(int32_t devNo, int32_t instNo, int32_t id);
-/* Sets the instance's settings in the data center, in requests of 101 at
+/** Sets the instance's settings in the data center, in requests of 101 at
  * most: all for mask 0, those with RDB_SETTING_LOCAL when mask bit 0 is set.
  * Flags stay as they are. */
 TTU_API void RDB_UpdateParamToDB(int32_t devNo, int32_t instNo, uint8_t mask);
-/* Reads the setting with the id from the data center into val, trying the
+/** Reads the setting with the id from the data center into val, trying the
  * instances with the keys in order: 1 refreshed, 0 not (no instance with a
  * setting of that id, failed request, an answer that is not one device with
  * one entry, or an entry naming no setting of the instance). */
 TTU_API int32_t RDB_UpdateSingleParam(int32_t devNo, int32_t instNo, int32_t id);
-/* Reads every setting of the instance (3000 ms time-out): each returned
+/** Reads every setting of the instance (3000 ms time-out): each returned
  * entry sets the val of the first setting of that name. An answer that is
  * not exactly one device changes nothing. */
 TTU_API void RDB_UpdateParamFromDB(int32_t devNo, int32_t instNo);
 
-/* Registers a device (DBC_set_register) and reads its device name and GUID
+/** Registers a device (DBC_set_register) and reads its device name and GUID
  * into guid (DBC_get_guid, from model, port, addr and desc). Texts are cut
  * to their field widths; null texts are sent empty. Result of the first
  * failing call, else 0 (0 / -1 / -2 like every data-center call). */
 TTU_API int32_t DBC_RegDevInst(const char *model, const char *port, const char *addr,
                                const char *desc, const char *manuID, int32_t isReport,
                                TDbcGuid *guid);
-/* As DBC_RegDevInst with the five further texts of TDbcDevInfo. */
+/** As DBC_RegDevInst with the five further texts of TDbcDevInfo. */
 TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char *addr,
                                 const char *desc, const char *manuID, int32_t isReport,
                                 const char *manuName, const char *ProType,
@@ -324,7 +341,10 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
                                 const char *productID, TDbcGuid *guid);
 
 /* ======================================================================== */
-/* ---- Thresholds and ratios --------------------------------------------- */
+/** @} */
+
+/** @name Thresholds and ratios */
+/** @{ */
 /* ======================================================================== */
 
 /* Telemetry and counter points of the 104 database carry a threshold text
@@ -336,18 +356,18 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
  * fields do not count; texts are read up to 255 characters. Every call runs
  * on the caller's thread; none allocates. */
 
-/* thrType */
-#define RDB104_THR_NONE 0     /* no threshold (its value is 0) */
-#define RDB104_THR_PERCENT 1  /* a percentage: the text holds "%" */
-#define RDB104_THR_ABSOLUTE 2 /* an absolute value */
+/** thrType */
+#define RDB104_THR_NONE 0     /**< no threshold (its value is 0) */
+#define RDB104_THR_PERCENT 1  /**< a percentage: the text holds "%" */
+#define RDB104_THR_ABSOLUTE 2 /**< an absolute value */
 
 #pragma pack(push, 1)
 
-/* One part of a point's ratio (ratioNum multiplies, ratioDen divides). */
+/** One part of a point's ratio (ratioNum multiplies, ratioDen divides). */
 typedef struct TRatioRef {
-  uint8_t set;        /* 1 when this part of the ratio is given */
-  uint16_t paramAddr; /* 104 address of the parameter item whose value is the factor; 0 for a constant */
-  float factor;       /* the constant factor (1 when paramAddr is used) */
+  uint8_t set;        /**< 1 when this part of the ratio is given */
+  uint16_t paramAddr; /**< 104 address of the parameter item whose value is the factor; 0 for a constant */
+  float factor;       /**< the constant factor (1 when paramAddr is used) */
 } TRatioRef;
 
 #pragma pack(pop)
@@ -358,35 +378,35 @@ struct T104Db;
 struct T104YcItem;
 struct T104YmItem;
 
-/* RDB104_THR_NONE when the text's leading number is 0 (|v| < 1e-6) or text
+/** RDB104_THR_NONE when the text's leading number is 0 (|v| < 1e-6) or text
  * is null; else RDB104_THR_PERCENT when it holds "%" anywhere, else
  * RDB104_THR_ABSOLUTE. */
 TTU_API int32_t GetThresholdType(const char *text);
-/* Field 0 gives *thrType (GetThresholdType), field 1 *thrAddr (hexadecimal),
+/** Field 0 gives *thrType (GetThresholdType), field 1 *thrAddr (hexadecimal),
  * field 2 *thrArg (decimal, low 8 bits); a missing field leaves its
  * destination unchanged, and so does a null destination. Destinations may
  * point into packed records (they are written bytewise). */
 TTU_API void GetThresholdSettingFromString(const char *text, uint8_t *thrType, uint16_t *thrAddr,
                                            uint8_t *thrArg);
-/* One reference: factor <- the text's leading number, set <- 1; with "@",
+/** One reference: factor <- the text's leading number, set <- 1; with "@",
  * paramAddr <- the hexadecimal number after it and factor <- 1 (without,
  * paramAddr stays). Nothing is done for a null text or ref. */
 TTU_API void GetRefArg(const char *text, TRatioRef *ref);
-/* Clears set of both, skips field 0 (the ratio), fills ratioNum from field 1
+/** Clears set of both, skips field 0 (the ratio), fills ratioNum from field 1
  * and ratioDen from field 2 with GetRefArg. */
 TTU_API void GetRatioSettingFromString(const char *text, TRatioRef *ratioNum, TRatioRef *ratioDen);
-/* x multiplied by the numerator and divided by the denominator, each when
+/** x multiplied by the numerator and divided by the denominator, each when
  * set: a constant factor, or the value (val read like atof) of the
  * parameter item at paramAddr when that value is above 1e-5. A denominator
  * constant within 1e-5 of 0, and a parameter address no item has, leave x
  * as it is. db may be null (parameter references then change nothing). */
 TTU_API float GetRealRatioValue(struct T104Db *db, TRatioRef ratioNum, TRatioRef ratioDen,
                                 float x);
-/* GetRealRatioValue of the point's ratio, ratioNum and ratioDen, also
+/** GetRealRatioValue of the point's ratio, ratioNum and ratioDen, also
  * stored in its realRatio; 0 for a null item. */
 TTU_API float GetYcRealRatioValue(struct T104Db *db, struct T104YcItem *item);
 TTU_API float GetYmRealRatioValue(struct T104Db *db, struct T104YmItem *item);
-/* When a device item has devNo, recomputes realRatio of every telemetry and
+/** When a device item has devNo, recomputes realRatio of every telemetry and
  * then every counter point of the whole database whose ratioNum or ratioDen
  * is set (the points of all devices: a parameter of one device may scale
  * them). The last ratio computed, or value when nothing was computed (no
@@ -394,7 +414,10 @@ TTU_API float GetYmRealRatioValue(struct T104Db *db, struct T104YmItem *item);
 TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float value);
 
 /* ======================================================================== */
-/* ---- 104 device list ---------------------------------------------------- */
+/** @} */
+
+/** @name 104 device list */
+/** @{ */
 /* ======================================================================== */
 
 /* A 104 station's configuration, devices and point tables (T104Db), read
@@ -413,50 +436,50 @@ TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float val
  * requests go through the data-center client, which prints its own errors;
  * failed requests leave the records unchanged. */
 
-#define RDB104_DEVLIST_NAME "104devlist" /* list name of RDB104_UpdateDevListDb */
-#define RDB104_MANUID_DEFAULT "1234"     /* manuID of a device-list entry without one */
-#define RDB104_ARRAY_DEVS_MAX 256        /* device numbers of the ...ArrayMask reads */
+#define RDB104_DEVLIST_NAME "104devlist" /**< list name of RDB104_UpdateDevListDb */
+#define RDB104_MANUID_DEFAULT "1234"     /**< manuID of a device-list entry without one */
+#define RDB104_ARRAY_DEVS_MAX 256        /**< device numbers of the ...ArrayMask reads */
 
 #pragma pack(push, 1)
 
-/* One device (also the element of TDevList and of TRefDbV2). */
+/** One device (also the element of TDevList and of TRefDbV2). */
 typedef struct T104DevItem {
   uint16_t devNo;
   char port[64];
-  char addr[64];        /* the device's own address text */
+  char addr[64];        /**< the device's own address text */
   char model[64];
   char desc[64];
   char protocol[64];
-  char manuID[64];      /* device-list files only; RDB104_MANUID_DEFAULT when absent */
-  int32_t isreport;     /* device-list files only; 1 when absent */
+  char manuID[64];      /**< device-list files only; RDB104_MANUID_DEFAULT when absent */
+  int32_t isreport;     /**< device-list files only; 1 when absent */
   char userdefine[260];
-  char devInst[68];     /* data-center device name; empty until registered or resolved */
+  char devInst[68];     /**< data-center device name; empty until registered or resolved */
 } T104DevItem;
 
-/* One telemetry point. */
+/** One telemetry point. */
 typedef struct T104YcItem {
   uint16_t addr;
   int16_t devNo;
   char name[64];
   uint8_t YCType;
   float deadZone;
-  float ratio;          /* leading number of the "ratio" text */
+  float ratio;          /**< leading number of the "ratio" text */
   float TVal;
   float upperLimit;
   float lowerLimit;
-  float threshold;      /* leading number of the "threshold" text */
-  uint8_t thrType;      /* RDB104_THR_* */
+  float threshold;      /**< leading number of the "threshold" text */
+  uint8_t thrType;      /**< RDB104_THR_* */
   uint16_t thrAddr;
   uint8_t thrArg;
   int16_t tStorage;
   int16_t peakCalc;
-  double value;         /* current value fetched from the data center */
+  double value;         /**< current value fetched from the data center */
   TRatioRef ratioNum;
   TRatioRef ratioDen;
-  float realRatio;      /* effective ratio: ratio after loading */
+  float realRatio;      /**< effective ratio: ratio after loading */
 } T104YcItem;
 
-/* One telesignal point. */
+/** One telesignal point. */
 typedef struct T104YxItem {
   uint16_t addr;
   int16_t devNo;
@@ -467,10 +490,10 @@ typedef struct T104YxItem {
   uint8_t enCOS;
   uint8_t bootForecast;
   uint8_t bootFailure;
-  int32_t value;        /* current state fetched from the data center */
+  int32_t value;        /**< current state fetched from the data center */
 } T104YxItem;
 
-/* One counter point (dataset "DD"). */
+/** One counter point (dataset "DD"). */
 typedef struct T104YmItem {
   uint16_t addr;
   int16_t devNo;
@@ -488,25 +511,25 @@ typedef struct T104YmItem {
   float realRatio;
 } T104YmItem;
 
-/* One control point. */
+/** One control point. */
 typedef struct T104YkItem {
   uint16_t addr;
   int16_t devNo;
   char name[64];
 } T104YkItem;
 
-/* One parameter; the value is held as text. */
+/** One parameter; the value is held as text. */
 typedef struct T104ParamItem {
   uint16_t addr;
   int16_t devNo;
   char name[64];
-  uint8_t PType;        /* type104 code of g_DataTypeArray */
+  uint8_t PType;        /**< type104 code of g_DataTypeArray */
   float ratio;
   uint8_t sn;
   char val[64];
 } T104ParamItem;
 
-/* The 104 database. */
+/** The 104 database. */
 typedef struct T104Db {
   char mainIP[64];
   char resIP[64];
@@ -519,7 +542,7 @@ typedef struct T104Db {
   uint8_t transCauseLen;
   uint16_t bgScanTime;
   uint8_t YCTransType;
-  uint16_t YCsAddr;     /* start addresses of the point groups */
+  uint16_t YCsAddr;     /**< start addresses of the point groups */
   uint16_t YXsAddr;
   uint16_t DDsAddr;
   uint16_t YKsAddr;
@@ -529,7 +552,7 @@ typedef struct T104Db {
   uint8_t t1;
   uint8_t t2;
   uint8_t t3;
-  char devList[64];     /* the device list's name at the data center */
+  char devList[64];     /**< the device list's name at the data center */
   int32_t devCount;
   T104DevItem *devItems;
   int32_t ycCount;
@@ -544,7 +567,7 @@ typedef struct T104Db {
   T104YkItem *ykItems;
 } T104Db;
 
-/* A device list. */
+/** A device list. */
 typedef struct TDevList {
   int32_t count;
   T104DevItem *items;
@@ -561,7 +584,9 @@ TTU_STATIC_ASSERT(sizeof(T104ParamItem) == 138, "T104ParamItem is 138 bytes");
 TTU_STATIC_ASSERT(sizeof(T104Db) == 246 + 6 * sizeof(void *), "T104Db layout");
 TTU_STATIC_ASSERT(sizeof(TDevList) == 4 + sizeof(void *), "TDevList layout");
 
-/* ---- Loading ----
+/** @} */
+
+/** @name Loading
  * The 104 parameter file: {"104cfg": {station keys..., "dataset": [{"datatype":
  * "YC"|"YX"|"DD"|"YK"|"PARAM", "data": [points]}]}, "devlist": {"devList":
  * name, "body": [devices]}}. Member values are JSON strings (numbers as
@@ -572,17 +597,21 @@ TTU_STATIC_ASSERT(sizeof(TDevList) == 4 + sizeof(void *), "TDevList layout");
  * kind replaces the earlier table. Results: 1 when the file was read and is
  * JSON (also without "104cfg" or "devlist"), 0 when it is missing,
  * unreadable, empty or not JSON (or db is null). */
+/** @{ */
 TTU_API int32_t RDB104_CreateDBFromFile(T104Db *db, const char *path);
-/* Devices of "body" inside the object "devlist", each also with "manuID"
+/** Devices of "body" inside the object "devlist", each also with "manuID"
  * (default RDB104_MANUID_DEFAULT) and "isreport" (default 1). 1 parsed (also
  * without "devlist"), 0 not. */
 TTU_API int32_t RDB104_CreateDevListFromParamFile(TDevList *list, const char *path);
-/* As above, the devices being the top-level array "devlist". */
+/** As above, the devices being the top-level array "devlist". */
 TTU_API int32_t RDB104_CreateDevListFrom104DevFile(TDevList *list, const char *path);
 
-/* ---- Lookups ----
+/** @} */
+
+/** @name Lookups
  * The first match in array order, or null (also for a null database, list
  * or text). Point addresses match over all devices. */
+/** @{ */
 TTU_API T104DevItem *RDB104_GetDevItemByDevNo(T104Db *db, uint16_t devNo);
 TTU_API T104DevItem *RDB104_GetDevItemByDevInst(T104Db *db, const char *devInst);
 TTU_API T104YcItem *RDB104_GetYcItemByAddr(T104Db *db, uint16_t addr);
@@ -590,7 +619,7 @@ TTU_API T104YxItem *RDB104_GetYxItemByAddr(T104Db *db, uint16_t addr);
 TTU_API T104YmItem *RDB104_GetYmItemByAddr(T104Db *db, uint16_t addr);
 TTU_API T104ParamItem *RDB104_GetParamItemByAddr(T104Db *db, uint16_t addr);
 TTU_API T104YkItem *RDB104_GetYkItemByAddr(T104Db *db, uint16_t addr);
-/* The point of device devNo named name. */
+/** The point of device devNo named name. */
 TTU_API T104YcItem *RDB104_GetYcItemByTag(T104Db *db, int16_t devNo, const char *name);
 TTU_API T104YxItem *RDB104_GetYxItemByTag(T104Db *db, int16_t devNo, const char *name);
 TTU_API T104YmItem *RDB104_GetYmItemByTag(T104Db *db, int16_t devNo, const char *name);
@@ -601,7 +630,9 @@ TTU_API T104DevItem *RDB104_FindDevItemByDevNo(TDevList *list, int16_t devNo);
 TTU_API T104DevItem *RDB104_FindDevItemByAddr(TDevList *list, const char *addr);
 TTU_API T104DevItem *RDB104_FindDevItemByDevInst(TDevList *list, const char *devInst);
 
-/* ---- Registration with the data center ----
+/** @} */
+
+/** @name Registration with the data center
  * A registration request carries the list name and, per device, its number
  * ("%d"), port, addr, model, desc and protocol (port and protocol cut to
  * 31 characters). The data center answers a device name per device number,
@@ -611,36 +642,39 @@ TTU_API T104DevItem *RDB104_FindDevItemByDevInst(TDevList *list, const char *dev
  * 0. Results 1 success, 0 failure. A time-out of 0 or less sends without
  * waiting (the data-center client then counts the request as accepted and
  * no name arrives). */
+/** @{ */
 
-/* Deletes the list devList at the data center (DBC_del_104Register; its
+/** Deletes the list devList at the data center (DBC_del_104Register; its
  * result is not used), then registers every device with
  * RDB104_RegDevListWithTimeout; both with the global time-out. */
 TTU_API int32_t RDB104_RegDevList(T104Db *db);
-/* Registers every device in one request; prints "DBC_set_104Register
+/** Registers every device in one request; prints "DBC_set_104Register
  * devListName=<list> OK. " on success. */
 TTU_API int32_t RDB104_RegDevListWithTimeout(T104Db *db, int32_t timeoutMs);
-/* Registers in pages of pageSize devices (pageSize 0 or less: as
+/** Registers in pages of pageSize devices (pageSize 0 or less: as
  * RDB104_RegDevListWithTimeout), printing "DBC_set_104Register
  * devListName=<list> PageIndex=<i> OK. " or "... FAIL. " per page (i from
  * 0). 1 when every page succeeded; a failed page leaves its devices
  * unnamed and is not retried. */
 TTU_API int32_t RDB104_RegDevListWithTimeoutPage(T104Db *db, int32_t timeoutMs, int32_t pageSize);
-/* Registers, in one request, the devices whose devInst is empty; 1 at once
+/** Registers, in one request, the devices whose devInst is empty; 1 at once
  * when there are none. */
 TTU_API int32_t RDB104_UpdateDevListWithTimeout(T104Db *db, int32_t timeoutMs);
-/* The same for a TDevList, under the list name RDB104_DEVLIST_NAME. */
+/** The same for a TDevList, under the list name RDB104_DEVLIST_NAME. */
 TTU_API int32_t RDB104_UpdateDevListDb(TDevList *list, int32_t timeoutMs);
-/* Fills empty devInst names from the data center's attached-device listing
+/** Fills empty devInst names from the data center's attached-device listing
  * (DBC_get_attachdevice_v2): the first listed device whose model, port and
  * addr are the device's. 0 success, else the listing's result (-1, -2);
  * -1 for a null list. */
 TTU_API int32_t RDB104_UpdateDevListDbByVt(TDevList *list, int32_t timeoutMs);
-/* Fills empty devInst names by one GUID request (DBC_get_guid with model,
+/** Fills empty devInst names by one GUID request (DBC_get_guid with model,
  * port, addr and desc) per device: 1, or 0 when any request failed (the
  * others are still made). */
 TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
 
-/* ---- Values from and to the data center ----
+/** @} */
+
+/** @name Values from and to the data center
  * A device is usable when it exists (devNo) and has a devInst. The reads
  * name the device's points of one kind (key "dev", the devInst, "totalcall"
  * "0", the mask as given, the global time-out) and store each answered
@@ -649,15 +683,16 @@ TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
  * value bit) leaves the point alone. Parameter reads wait 3000 ms, writes
  * the global time-out. With a global time-out of 0 or less a value read is
  * sent without waiting: no value arrives and the call counts as done. */
+/** @{ */
 
-/* 0 when the device is not usable or has more points of the kind than one
+/** 0 when the device is not usable or has more points of the kind than one
  * read holds (DBC_RT_POINTS_MAX: nothing is sent); else 1, also when it has
  * no such point (nothing is sent) and when the read failed (nothing
  * changes). */
 TTU_API int32_t RDB104_GetRtYcValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
 TTU_API int32_t RDB104_GetRtYxValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
 TTU_API int32_t RDB104_GetRtYmValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
-/* One read of the usable devices among devNos[0..count), in that order
+/** One read of the usable devices among devNos[0..count), in that order
  * (others are left out and the next device takes their place in the
  * answer); answer block k goes to the k-th device kept. 1 values fetched;
  * 0 when no device is usable, the read failed, count is above
@@ -669,24 +704,27 @@ TTU_API int32_t RDB104_GetRtYxValuesByDevNoArrayMask(T104Db *db, const int16_t *
                                                      int32_t count, int32_t mask);
 TTU_API int32_t RDB104_GetRtYmValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
                                                      int32_t count, int32_t mask);
-/* Reads the values of all parameter items of the device (3000 ms); on
+/** Reads the values of all parameter items of the device (3000 ms); on
  * success prints "RDB104_GetParmValuesByDevNo devNo=<n> OK. " and, when the
  * answer holds one device, each answered item sets the val of the device's
  * first parameter of that name. 0 when the device is not usable or has
  * more parameters than one request holds (DBC_PARAM_ITEMS_MAX: nothing is
  * sent), else 1. */
 TTU_API int32_t RDB104_GetParmValuesByDevNo(T104Db *db, int16_t devNo);
-/* Reads the one parameter (3000 ms) of the item's device; on success prints
+/** Reads the one parameter (3000 ms) of the item's device; on success prints
  * "RDB104_GetParmItemValueFromDB devNo=<n> name=<name> OK. ". 1 when the
  * answer (one device with an entry of that name) refreshed val, else 0. */
 TTU_API int32_t RDB104_GetParmItemValueFromDB(T104Db *db, T104ParamItem *item);
-/* Writes name and val with the type name of PType (Get104DataTypeString)
+/** Writes name and val with the type name of PType (Get104DataTypeString)
  * and an empty unit, global time-out. 1 written, 0 not (device not usable,
  * null item, or the request failed). */
 TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
 
 /* ======================================================================== */
-/* ---- Reference database from JSON -------------------------------------- */
+/** @} */
+
+/** @name Reference database from JSON */
+/** @{ */
 /* ======================================================================== */
 
 /* A reference database mirrors, inside the app, points that other apps own
@@ -710,7 +748,7 @@ typedef struct TRefDevItem {
   char desc[64];
   char protocol[64];
   char userdefine[260];
-  char devInst[64];     /* data-center device name; empty until registered */
+  char devInst[64];     /**< data-center device name; empty until registered */
 } TRefDevItem;
 
 typedef struct TRefYcItem {
@@ -738,12 +776,12 @@ typedef struct TRefParamItem {
   uint16_t addr;
   int16_t devNo;
   char name[64];
-  uint8_t PType;        /* type104 code of g_DataTypeArray */
+  uint8_t PType;        /**< type104 code of g_DataTypeArray */
   char val[64];
 } TRefParamItem;
 
 typedef struct TRefDb {
-  char devList[64];     /* the list name at the data center */
+  char devList[64];     /**< the list name at the data center */
   int32_t devCount;
   TRefDevItem *devItems;
   int32_t ycCount;
@@ -751,19 +789,19 @@ typedef struct TRefDb {
   int32_t yxCount;
   TRefYxItem *yxItems;
   int32_t ymCount;
-  TRefYmItem *ymItems;  /* dataset "DD" */
+  TRefYmItem *ymItems;  /**< dataset "DD" */
   int32_t paramCount;
   TRefParamItem *paramItems;
 } TRefDb;
 
-/* One point or parameter of a TRefDbV2 device. */
+/** One point or parameter of a TRefDbV2 device. */
 typedef struct TRefV2Tag {
   char name[64];
-  char val[64];         /* value as text */
-  int32_t flag;         /* bit 0 set whenever a value arrives */
+  char val[64];         /**< value as text */
+  int32_t flag;         /**< bit 0 set whenever a value arrives */
 } TRefV2Tag;
 
-/* The tags of one device whose model is defined. */
+/** The tags of one device whose model is defined. */
 typedef struct TRefV2DevTags {
   int32_t tagCount;
   TRefV2Tag *tags;
@@ -774,9 +812,9 @@ typedef struct TRefV2DevTags {
 typedef struct TRefV2Model {
   char name[64];
   int32_t tagCount;
-  char (*tagNames)[64];      /* "tag_list" */
+  char (*tagNames)[64];      /**< "tag_list" */
   int32_t paramTagCount;
-  char (*paramTagNames)[64]; /* "tag_list_param" */
+  char (*paramTagNames)[64]; /**< "tag_list_param" */
 } TRefV2Model;
 
 typedef struct TRefDbV2 {
@@ -799,16 +837,19 @@ TTU_STATIC_ASSERT(sizeof(TRefV2DevTags) == 8 + 2 * sizeof(void *), "TRefV2DevTag
 TTU_STATIC_ASSERT(sizeof(TRefV2Model) == 72 + 2 * sizeof(void *), "TRefV2Model layout");
 TTU_STATIC_ASSERT(sizeof(TRefDbV2) == 8 + 2 * sizeof(void *), "TRefDbV2 layout");
 
-/* ---- TRefDb ---- */
+/** @} */
 
-/* The file {"cfg": {"dataset": [{"datatype": "YC"|"YX"|"DD"|"PARAM", "data":
+/** @name TRefDb */
+/** @{ */
+
+/** The file {"cfg": {"dataset": [{"datatype": "YC"|"YX"|"DD"|"PARAM", "data":
  * [{"addr" (hexadecimal), "devNo", "name", "val"[, "PType"]}]}]}, "devlist":
  * {"devList": name, "body": [{"devNo", "port", "addr", "model", "desc",
  * "protocol", "userdefine"}]}}; values are texts ("devNo" of a device may be
  * a number), "val" the initial value (the text itself for parameters). 1
  * the file is JSON, 0 missing, unreadable or not JSON (or db is null). */
 TTU_API int32_t RDBRef_CreateDBFromFile(TRefDb *db, const char *path);
-/* The same from a parsed file (the caller keeps and frees root): 1, 0 for a
+/** The same from a parsed file (the caller keeps and frees root): 1, 0 for a
  * null root or db. */
 TTU_API int32_t RDBRef_CreateDBFromJson(TRefDb *db, const cJSON *root);
 
@@ -823,69 +864,75 @@ TTU_API TRefYxItem *RDBRef_GetYxItemByTag(TRefDb *db, int16_t devNo, const char 
 TTU_API TRefYmItem *RDBRef_GetYmItemByTag(TRefDb *db, int16_t devNo, const char *name);
 TTU_API TRefParamItem *RDBRef_GetParamItemByTag(TRefDb *db, int16_t devNo, const char *name);
 
-/* RDBRef_RegDevListWithTimeout with 5000 ms (the list is not deleted first). */
+/** RDBRef_RegDevListWithTimeout with 5000 ms (the list is not deleted first). */
 TTU_API int32_t RDBRef_RegDevList(TRefDb *db);
-/* As RDB104_RegDevListWithTimeout, RDB104_UpdateDevListWithTimeout and
+/** As RDB104_RegDevListWithTimeout, RDB104_UpdateDevListWithTimeout and
  * RDB104_RegDevListWithTimeoutPage, with devList as the list name; the
  * data center's names are cut to 63 characters to fit devInst. */
 TTU_API int32_t RDBRef_RegDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
 TTU_API int32_t RDBRef_UpdateDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
 TTU_API int32_t RDBRef_RegDevListWithTimeoutPage(TRefDb *db, int32_t timeoutMs, int32_t pageSize);
 
-/* As RDB104_GetRt...ValuesByDevNoMask, and 0 at once when the database has
+/** As RDB104_GetRt...ValuesByDevNoMask, and 0 at once when the database has
  * no point of the kind. */
 TTU_API int32_t RDBRef_GetRtYcValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
 TTU_API int32_t RDBRef_GetRtYxValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
 TTU_API int32_t RDBRef_GetRtYmValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
-/* The telemetry, telesignal and counter reads, then the parameter read when
+/** The telemetry, telesignal and counter reads, then the parameter read when
  * withParams is not 0: the parameter read's result then, else the counter
  * read's. */
 TTU_API int32_t RDBRef_GetRtValuesAllByDevNoMask(TRefDb *db, int16_t devNo, uint8_t withParams,
                                                  int32_t mask);
-/* As RDB104_GetParmValuesByDevNo (and its printed line); 0 at once when the
+/** As RDB104_GetParmValuesByDevNo (and its printed line); 0 at once when the
  * database has no parameter. */
 TTU_API int32_t RDBRef_GetParmValuesByDevNo(TRefDb *db, int16_t devNo);
 TTU_API int32_t RDBRef_GetParmItemValueFromDB(TRefDb *db, TRefParamItem *item);
 TTU_API int32_t RDBRef_SetParmItemValueToDB(TRefDb *db, TRefParamItem *item);
 
-/* ---- TRefDbV2 ----
+/** @} */
+
+/** @name TRefDbV2
  * Devices are found with RDB104_FindDevItemByDevNo on the device array. The
  * tags of a device are kept beside it (userdefine stays the file's text):
  * they are found from an element of the database's own device array. */
+/** @{ */
 
-/* The file {"devlist": {"body": [devices as in device-list files]},
+/** The file {"devlist": {"body": [devices as in device-list files]},
  * "model_list": [{"name", "tag_list": [names], "tag_list_param": [names]}]};
  * each device whose model is listed gets a zeroed tag per name. Results as
  * RDBRef_CreateDBFromFile and RDBRef_CreateDBFromJson. */
 TTU_API int32_t RDBRef_V2_CreateDBFromFile(TRefDbV2 *db, const char *path);
 TTU_API int32_t RDBRef_V2_CreateDBFromJson(TRefDbV2 *db, const cJSON *root);
 TTU_API TRefV2Model *RDBRef_V2_GetModelDefFromName(TRefDbV2 *db, const char *name);
-/* Reads the values of all the device's point tags into their val (flag bit
+/** Reads the values of all the device's point tags into their val (flag bit
  * 0 set): 0 when there are no devices or the device is not usable or has
  * more tags than one read holds (DBC_RT_POINTS_MAX); else 1, also without
  * tags (nothing is sent) and when the read failed. */
 TTU_API int32_t RDBRef_V2_GetRtValuesByDevNoMask(TRefDbV2 *db, int16_t devNo, int32_t mask);
-/* Reads the device's parameter tags (3000 ms): 1 fetched or nothing to
+/** Reads the device's parameter tags (3000 ms): 1 fetched or nothing to
  * fetch; 0 no devices, device not usable, too many tags
  * (DBC_PARAM_ITEMS_MAX) or the request failed. */
 TTU_API int32_t RDBRef_V2_GetParmValuesByDevNo(TRefDbV2 *db, int16_t devNo);
-/* Writes the tag's name and val as a "Float" parameter of the device, global
+/** Writes the tag's name and val as a "Float" parameter of the device, global
  * time-out: 1 written, 0 not. */
 TTU_API int32_t RDBRef_V2_SetParmItemValueToDB(TRefDbV2 *db, int16_t devNo, TRefV2Tag *tag);
-/* The device's point or parameter tag of that name, or null. */
+/** The device's point or parameter tag of that name, or null. */
 TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
 TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
-/* The same from a device item of a TRefDbV2's device array. */
+/** The same from a device item of a TRefDbV2's device array. */
 TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag2(T104DevItem *dev, const char *name);
 TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag2(T104DevItem *dev, const char *name);
 
-/* The model of a device name: its text before the first "_" (all of it
+/** The model of a device name: its text before the first "_" (all of it
  * without one), at most 63 characters, in a buffer of the calling thread
  * that its next call overwrites ("" for a null name). */
 TTU_API char *GetModelName(const char *dev);
 
 /* ======================================================================== */
-/* ---- Composite signal engine ------------------------------------------- */
+/** @} */
+
+/** @name Composite signal engine */
+/** @{ */
 /* ======================================================================== */
 
 /* A composite signal is a point computed from other points: a postfix
@@ -899,65 +946,65 @@ TTU_API char *GetModelName(const char *dev);
  * given to EXP_Init are process-wide and unguarded: evaluations must not
  * run on two threads at once, nor beside writers of the points they use. */
 
-/* TExpPoint.kind */
-#define EXP_KIND_LOCAL_YC 0 /* local telemetry (point type 0, address not 0) */
-#define EXP_KIND_LOCAL_YX 1 /* local telesignal (point type 1) */
-#define EXP_KIND_REF_YC 2   /* reference telemetry (address 0, point type 0) */
-#define EXP_KIND_REF_YX 3   /* reference telesignal (address 0, point type 1) */
-#define EXP_KIND_REF_YM 4   /* reference counter (address 0, point type 2) */
+/** TExpPoint.kind */
+#define EXP_KIND_LOCAL_YC 0 /**< local telemetry (point type 0, address not 0) */
+#define EXP_KIND_LOCAL_YX 1 /**< local telesignal (point type 1) */
+#define EXP_KIND_REF_YC 2   /**< reference telemetry (address 0, point type 0) */
+#define EXP_KIND_REF_YX 3   /**< reference telesignal (address 0, point type 1) */
+#define EXP_KIND_REF_YM 4   /**< reference counter (address 0, point type 2) */
 
-/* Opcodes of the operation lines. a and b are the second and the top entry
+/** Opcodes of the operation lines. a and b are the second and the top entry
  * of the stack; a binary operation pops b and leaves its result in a. */
-#define EXP_OP_GETYC 0       /* push yc = telemetry value of the operand */
-#define EXP_OP_GETYX 1       /* push yx = telesignal state, yc = the same */
-#define EXP_OP_GETYP 5       /* push yp = 0 (2 to 4 are not used) */
-#define EXP_OP_IMMYC 6       /* push yc = the constant */
-#define EXP_OP_NOT 7         /* top yx ^= 1 */
-#define EXP_OP_AND 8         /* a.yx &= b.yx */
-#define EXP_OP_OR 9          /* a.yx |= b.yx */
-#define EXP_OP_XOR 10        /* a.yx ^= b.yx */
-#define EXP_OP_ADD 11        /* a.yc += b.yc */
-#define EXP_OP_SUB 12        /* a.yc -= b.yc */
-#define EXP_OP_MUL 13        /* a.yc *= b.yc */
-#define EXP_OP_DIV 14        /* a.yc /= b.yc; 0 when b.yc is 0 */
-#define EXP_OP_GETB0 15      /* 15 + k: top yx = bit k of the low byte of top yp */
-#define EXP_OP_YXTOYP 23     /* a.yp = a.yp << 1 | (b.yx & 1) */
-#define EXP_OP_YPTOYXNSTEP 24 /* a.yx = a.yp == (int32) b.yc */
-#define EXP_OP_YPTOYC 25     /* top yc = top yp as unsigned */
-#define EXP_OP_YPTOYXBCD 26  /* a.yx = bit k (k = b.yc) of the BCD digits of a.yp */
-#define EXP_OP_BIG 27        /* a.yx = a.yc > b.yc */
-#define EXP_OP_BIGEQUAL 28   /* >= */
-#define EXP_OP_LESS 29       /* < */
-#define EXP_OP_LESSEQUAL 30  /* <= */
-#define EXP_OP_EQUAL 31      /* == */
-#define EXP_OP_NOTEQUAL 32   /* != */
-#define EXP_OP_COUNT 33      /* opcodes are 0 to 32 */
+#define EXP_OP_GETYC 0       /**< push yc = telemetry value of the operand */
+#define EXP_OP_GETYX 1       /**< push yx = telesignal state, yc = the same */
+#define EXP_OP_GETYP 5       /**< push yp = 0 (2 to 4 are not used) */
+#define EXP_OP_IMMYC 6       /**< push yc = the constant */
+#define EXP_OP_NOT 7         /**< top yx ^= 1 */
+#define EXP_OP_AND 8         /**< a.yx &= b.yx */
+#define EXP_OP_OR 9          /**< a.yx |= b.yx */
+#define EXP_OP_XOR 10        /**< a.yx ^= b.yx */
+#define EXP_OP_ADD 11        /**< a.yc += b.yc */
+#define EXP_OP_SUB 12        /**< a.yc -= b.yc */
+#define EXP_OP_MUL 13        /**< a.yc *= b.yc */
+#define EXP_OP_DIV 14        /**< a.yc /= b.yc; 0 when b.yc is 0 */
+#define EXP_OP_GETB0 15      /**< 15 + k: top yx = bit k of the low byte of top yp */
+#define EXP_OP_YXTOYP 23     /**< a.yp = a.yp << 1 | (b.yx & 1) */
+#define EXP_OP_YPTOYXNSTEP 24 /**< a.yx = a.yp == (int32) b.yc */
+#define EXP_OP_YPTOYC 25     /**< top yc = top yp as unsigned */
+#define EXP_OP_YPTOYXBCD 26  /**< a.yx = bit k (k = b.yc) of the BCD digits of a.yp */
+#define EXP_OP_BIG 27        /**< a.yx = a.yc > b.yc */
+#define EXP_OP_BIGEQUAL 28   /**< >= */
+#define EXP_OP_LESS 29       /**< < */
+#define EXP_OP_LESSEQUAL 30  /**< <= */
+#define EXP_OP_EQUAL 31      /**< == */
+#define EXP_OP_NOTEQUAL 32   /**< != */
+#define EXP_OP_COUNT 33      /**< opcodes are 0 to 32 */
 
-/* Set operators of the set line: what the result is written as. */
-#define EXP_SET_YC 0 /* bottom yc into a local telemetry target */
-#define EXP_SET_YX 1 /* bottom yx into a local telesignal target (no SOE) */
-#define EXP_SET_YM 2 /* nothing */
-#define EXP_SET_YK 3 /* not supported */
-#define EXP_SET_YT 4 /* not supported */
-#define EXP_SET_YP 5 /* nothing */
+/** Set operators of the set line: what the result is written as. */
+#define EXP_SET_YC 0 /**< bottom yc into a local telemetry target */
+#define EXP_SET_YX 1 /**< bottom yx into a local telesignal target (no SOE) */
+#define EXP_SET_YM 2 /**< nothing */
+#define EXP_SET_YK 3 /**< not supported */
+#define EXP_SET_YT 4 /**< not supported */
+#define EXP_SET_YP 5 /**< nothing */
 #define EXP_SET_COUNT 6
 
-#define EXP_STACK_DEPTH 10 /* entries an evaluation may push */
+#define EXP_STACK_DEPTH 10 /**< entries an evaluation may push */
 
 #pragma pack(push, 1)
 
-/* A resolved point reference. */
+/** A resolved point reference. */
 typedef struct TExpPoint {
-  int32_t dev;       /* bits 8 to 15 of the address */
-  int32_t inst;      /* bits 0 to 7 of the address */
-  int32_t type;      /* point type from the file: 0 YC, 1 YX, 2 YM */
-  int32_t id;        /* point id; for the reference database its 104 address */
-  uint8_t kind;      /* EXP_KIND_* */
-  void *item;        /* the point found when the file was read, or null;
+  int32_t dev;       /**< bits 8 to 15 of the address */
+  int32_t inst;      /**< bits 0 to 7 of the address */
+  int32_t type;      /**< point type from the file: 0 YC, 1 YX, 2 YM */
+  int32_t id;        /**< point id; for the reference database its 104 address */
+  uint8_t kind;      /**< EXP_KIND_* */
+  void *item;        /**< the point found when the file was read, or null;
                         evaluation looks points up again by key */
 } TExpPoint;
 
-/* The operand of an operation: a point for opcodes 0 to 5 (null when the
+/** The operand of an operation: a point for opcodes 0 to 5 (null when the
  * reference names no point: the operation works on 0), the constant for
  * EXP_OP_IMMYC; not used by the other opcodes. */
 typedef union TExpOperand {
@@ -967,16 +1014,16 @@ typedef union TExpOperand {
 
 typedef struct TExpItem {
   TExpOperand operand;
-  int32_t opcode;    /* EXP_OP_* */
+  int32_t opcode;    /**< EXP_OP_* */
 } TExpItem;
 
-/* One composite signal, allocated in one piece with its items. */
+/** One composite signal, allocated in one piece with its items. */
 typedef struct TExpList {
-  struct TExpList *next; /* next signal, null at the end */
-  int32_t setOp;         /* EXP_SET_* */
-  TExpPoint *target;     /* where the result goes */
+  struct TExpList *next; /**< next signal, null at the end */
+  int32_t setOp;         /**< EXP_SET_* */
+  TExpPoint *target;     /**< where the result goes */
   int32_t itemCount;
-  TExpItem items[];      /* itemCount operations in postfix order */
+  TExpItem items[];      /**< itemCount operations in postfix order */
 } TExpList;
 
 #pragma pack(pop)
@@ -986,7 +1033,7 @@ TTU_STATIC_ASSERT(sizeof(TExpOperand) == sizeof(void *), "TExpOperand is one wor
 TTU_STATIC_ASSERT(sizeof(TExpItem) == 4 + sizeof(void *), "TExpItem layout");
 TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout");
 
-/* Reads the composite signals of the configuration file at path: GBK text
+/** Reads the composite signals of the configuration file at path: GBK text
  * whose first significant line holds "[组态数据]" and whose section
  * "[复合信号配置表]" holds "数目=n" and n blocks of "名称=", "项目数=" and
  * "操作=" lines. Once the section is found, its signals replace those of
@@ -1001,30 +1048,32 @@ TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout")
  * earlier signals stay), or when it ends inside the section (the signals
  * read whole before the end are kept). */
 TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
-/* Evaluates every composite signal in file order, writing each result into
+/** Evaluates every composite signal in file order, writing each result into
  * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
  * entries, takes more entries than the stack holds or leaves none writes
  * nothing. Runs on the caller's thread. */
 TTU_API void EXP_ProcessComposite(void);
-/* EXP_ProcessComposite, in the shape of a task entry; arg is ignored. */
+/** EXP_ProcessComposite, in the shape of a task entry; arg is ignored. */
 TTU_API void ProcessRDBComposite(void *arg);
-/* Evaluates the signals from first (null: the first of the chain) to the
+/** Evaluates the signals from first (null: the first of the chain) to the
  * end of its chain. Opcodes outside 0 to 32 are reported and skipped. */
 TTU_API void composite_calc(TExpList *first);
-/* Evaluates the one signal list (nothing for null); an opcode outside 0 to
+/** Evaluates the one signal list (nothing for null); an opcode outside 0 to
  * 32 stops it without writing. arg is ignored. */
 TTU_API void composite_calc_hook(TExpList *list, void *arg);
-/* Reads the section "[复合信号配置表]" and its blocks from the current
+/** Reads the section "[复合信号配置表]" and its blocks from the current
  * position of stream (as EXP_Init does after the first line); the signals
  * read replace the chain. */
 TTU_API void createExpLists(TSysStream *stream);
-/* A new point reference for an address, point type and id (malloc; the
+/** A new point reference for an address, point type and id (malloc; the
  * caller frees it with free), or null when they name no point: a local
  * address with a type other than 0 and 1, address 0 with a type other than
  * 0, 1 and 2, or no memory. A reference to a point that is not in the
  * database is still made, with a null item. */
 TTU_API TExpPoint *SearchDP(int32_t addr, int32_t type, int32_t id);
 
+
+/** @} */
 
 TTU_EXTERN_C_END
 

@@ -1,4 +1,5 @@
-/* Field-service clients: requests to the carrier router, the serial-port
+/** @file
+ * Field-service clients: requests to the carrier router, the serial-port
  * manager (with virtual serial ports), the wireless modem manager and the
  * Bluetooth manager, and acquisition and meter-data requests, all over the
  * app messaging framework's connection. Calls return 1 for success and 0
@@ -17,7 +18,8 @@
 TTU_EXTERN_C_BEGIN
 
 /* ======================================================================== */
-/* ---- Carrier router requests and reports ------------------------------- */
+/** @name Carrier router requests and reports */
+/** @{ */
 /* ======================================================================== */
 
 /* Calls of the carrier router app ("ccoRouter"): one synchronous request per
@@ -40,32 +42,35 @@ TTU_EXTERN_C_BEGIN
  * the framework's arrival hook, stores them in g_CCONotifyReport and hands
  * found meters, offline nodes and concurrent-read results to the callbacks. */
 
-#define TPLC_ADDR_LEN 6            /* bytes of a meter or module address */
-#define TPLC_REASON_LEN 256        /* the router's failure text, terminated */
-#define TPLC_ACQ_FILES_MAX 256     /* entries of the acquisition-file records */
-#define TPLC_REQ_DATA_MAX 259      /* request frame bytes of a TPlcFrame */
-#define TPLC_RSP_DATA_MAX 255      /* answer frame bytes of a TPlcFrame (8-bit length) */
-#define TPLC_CONCURRENT_MAX 2048   /* frame bytes of a TPlcConcurrent and a TConcurrentRpt */
-#define TPLC_BROADCAST_MAX 256     /* frame bytes of the broadcast records */
-#define TPLC_CHIP_NODES 4          /* chip-information elements held in place */
-#define TPLC_NEIGHBOUR_NIDS 16     /* neighbour network identifiers */
-#define PLC_ERRCODE_COUNT 16       /* rows of g_strErrCodeArr */
+#define TPLC_ADDR_LEN 6            /**< bytes of a meter or module address */
+#define TPLC_REASON_LEN 256        /**< the router's failure text, terminated */
+#define TPLC_ACQ_FILES_MAX 256     /**< entries of the acquisition-file records */
+#define TPLC_REQ_DATA_MAX 259      /**< request frame bytes of a TPlcFrame */
+#define TPLC_RSP_DATA_MAX 255      /**< answer frame bytes of a TPlcFrame (8-bit length) */
+#define TPLC_CONCURRENT_MAX 2048   /**< frame bytes of a TPlcConcurrent and a TConcurrentRpt */
+#define TPLC_BROADCAST_MAX 256     /**< frame bytes of the broadcast records */
+#define TPLC_CHIP_NODES 4          /**< chip-information elements held in place */
+#define TPLC_NEIGHBOUR_NIDS 16     /**< neighbour network identifiers */
+#define PLC_ERRCODE_COUNT 16       /**< rows of g_strErrCodeArr */
 
 #pragma pack(push, 1)
 
-/* Configuration of RDB_PLC_InitTask; only timeout is used. */
+/** Configuration of RDB_PLC_InitTask; only timeout is used. */
 typedef struct TPlcTaskInit {
-  int32_t timeout;       /* ms, for calls given a time-out of 0 */
-  uint8_t reserved[68];  /* stored, not used */
+  int32_t timeout;       /**< ms, for calls given a time-out of 0 */
+  uint8_t reserved[68];  /**< stored, not used */
 } TPlcTaskInit;
 
-/* One row of g_strErrCodeArr. */
+/** One row of g_strErrCodeArr. */
 typedef struct TPlcErrCode {
   int32_t code;
   const char *name;
 } TPlcErrCode;
 
-/* ---- Report elements (allocated by the report handler) ---- */
+/** @} */
+
+/** @name Report elements (allocated by the report handler) */
+/** @{ */
 
 typedef struct TNetTopoNode {
   char nodeAddr[32];
@@ -107,15 +112,15 @@ typedef struct TNodeVersionNode {
   char chipCode[32];
 } TNodeVersionNode;
 
-/* The multi-network block: this network, its master and its neighbours. */
+/** The multi-network block: this network, its master and its neighbours. */
 typedef struct TPlcMultiNetInfo {
   char selfNID[32];
   char selfMasterAddr[32];
   char neighbourNID[TPLC_NEIGHBOUR_NIDS][32];
-  int32_t count; /* identifiers stored */
+  int32_t count; /**< identifiers stored */
 } TPlcMultiNetInfo;
 
-/* The host module's identification block. */
+/** The host module's identification block. */
 typedef struct TPlcHostModeIDInfo {
   char vendorCode[32];
   int32_t modeIDLen;
@@ -123,7 +128,7 @@ typedef struct TPlcHostModeIDInfo {
   char modeIDInfo[32];
 } TPlcHostModeIDInfo;
 
-/* The module information block. */
+/** The module information block. */
 typedef struct TPlcModeInfoData {
   char factory[32];
   char moduleVendorCode[32];
@@ -131,7 +136,10 @@ typedef struct TPlcModeInfoData {
   char softVer[32];
 } TPlcModeInfoData;
 
-/* ---- The report store ---- */
+/** @} */
+
+/** @name The report store */
+/** @{ */
 /* Each done flag is 1 once a report of its kind has been stored; the query
  * of that kind clears it before sending. List reports hold a new array of
  * count element pointers per report, never freed (pointers handed out stay
@@ -145,7 +153,7 @@ typedef struct TCcoNetTopoRpt {
 
 typedef struct TCcoChipInfoRpt {
   TChipInfoNode nodes[TPLC_CHIP_NODES];
-  int32_t count; /* elements stored, at most 4 */
+  int32_t count; /**< elements stored, at most 4 */
   int32_t done;
 } TCcoChipInfoRpt;
 
@@ -199,7 +207,10 @@ typedef struct TCcoNotifyReport {
   TCcoNodeVersionRpt nodeversion;
 } TCcoNotifyReport;
 
-/* ---- Callback records (valid during the callback only) ---- */
+/** @} */
+
+/** @name Callback records (valid during the callback only) */
+/** @{ */
 
 typedef struct TSearchMeterRpt {
   char acqAddr[32];
@@ -218,11 +229,14 @@ typedef struct TNodeOfflineRpt {
 typedef struct TConcurrentRpt {
   int32_t proType;
   char acqAddr[36];
-  int32_t dataLen;                     /* bytes of data */
-  uint8_t data[TPLC_CONCURRENT_MAX];  /* the decoded frame */
+  int32_t dataLen;                     /**< bytes of data */
+  uint8_t data[TPLC_CONCURRENT_MAX];  /**< the decoded frame */
 } TConcurrentRpt;
 
-/* ---- Request records ---- */
+/** @} */
+
+/** @name Request records */
+/** @{ */
 /* status: a byte the library leaves untouched. reason: the router's text,
  * copied bounded and terminated when it refuses. */
 
@@ -238,7 +252,7 @@ typedef struct TPlcAcqFileEntry {
 } TPlcAcqFileEntry;
 
 typedef struct TPlcAcqFilesSet {
-  uint16_t count; /* entries to send, at most 256 */
+  uint16_t count; /**< entries to send, at most 256 */
   TPlcAcqFileEntry entries[TPLC_ACQ_FILES_MAX];
   uint8_t status;
   char reason[TPLC_REASON_LEN];
@@ -246,19 +260,19 @@ typedef struct TPlcAcqFilesSet {
 
 typedef struct TPlcAcqFileInfo {
   uint8_t addr[TPLC_ADDR_LEN];
-  uint8_t reserved[3]; /* untouched */
+  uint8_t reserved[3]; /**< untouched */
   uint8_t proType;
 } TPlcAcqFileInfo;
 
-/* A page of the router's acquisition files: curMeterNum entries from
+/** A page of the router's acquisition files: curMeterNum entries from
  * startIndex. The answer fills at most curMeterNum entries (all 256 when
  * curMeterNum is 0 or less) and both counts say how many. */
 typedef struct TPlcAcqFilesQuery {
   int32_t startIndex;
   int32_t curMeterNum;
-  uint8_t reserved[2]; /* untouched */
+  uint8_t reserved[2]; /**< untouched */
   uint16_t count;
-  uint8_t count8;      /* the count again, 255 for 255 and more */
+  uint8_t count8;      /**< the count again, 255 for 255 and more */
   TPlcAcqFileInfo entries[TPLC_ACQ_FILES_MAX];
 } TPlcAcqFilesQuery;
 
@@ -274,13 +288,13 @@ typedef struct TPlcResult {
   char reason[TPLC_REASON_LEN];
 } TPlcResult;
 
-/* A frame to a meter (reqLen bytes of reqData, at most 259) and its answer
+/** A frame to a meter (reqLen bytes of reqData, at most 259) and its answer
  * (rspLen bytes of rspData, at most 255). */
 typedef struct TPlcFrame {
   uint8_t proType;
-  uint8_t reserved1[2];    /* untouched */
+  uint8_t reserved1[2];    /**< untouched */
   uint8_t addr[TPLC_ADDR_LEN];
-  uint8_t reserved2[1531]; /* untouched */
+  uint8_t reserved2[1531]; /**< untouched */
   uint16_t reqLen;
   uint8_t reqData[259];
   uint8_t rspLen;
@@ -309,12 +323,12 @@ typedef struct TPlcConcurrent {
   int32_t prio;
   char acqAddr[32];
   uint8_t frame[TPLC_CONCURRENT_MAX];
-  int32_t frameLen; /* at most 2048 */
+  int32_t frameLen; /**< at most 2048 */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcConcurrent;
 
-/* nodes: the report's element-pointer array (TNetTopoNode **,
+/** nodes: the report's element-pointer array (TNetTopoNode **,
  * TNodeLineNode **, TSlaveModeNode ** or TNodeVersionNode ** by the call),
  * owned by the library and valid for the life of the process. */
 typedef struct TPlcNodeList {
@@ -365,8 +379,8 @@ typedef struct TPlcBroadcastDelay {
   int32_t prio;
   int32_t proType;
   uint8_t frame[TPLC_BROADCAST_MAX];
-  int32_t frameLen; /* at most 256 */
-  int32_t delay;    /* out */
+  int32_t frameLen; /**< at most 256 */
+  int32_t delay;    /**< out */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcBroadcastDelay;
@@ -375,7 +389,7 @@ typedef struct TPlcBroadcastCmd {
   int32_t prio;
   int32_t proType;
   uint8_t frame[TPLC_BROADCAST_MAX];
-  int32_t frameLen; /* at most 256 */
+  int32_t frameLen; /**< at most 256 */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcBroadcastCmd;
@@ -447,73 +461,73 @@ TTU_STATIC_ASSERT(sizeof(TPlcBroadcastCmd) == 525, "TPlcBroadcastCmd is 525 byte
 TTU_STATIC_ASSERT(sizeof(TPlcMeteringState) == 353, "TPlcMeteringState is 353 bytes");
 TTU_STATIC_ASSERT(sizeof(TPlcModuleInfo) == 389, "TPlcModuleInfo is 389 bytes");
 
-/* Callbacks of the unsolicited reports; they run on the framework's receive
+/** Callbacks of the unsolicited reports; they run on the framework's receive
  * thread, the record valid during the call only. */
 typedef void (*TPlcSearchMeterCb)(TSearchMeterRpt *report);
 typedef void (*TPlcConcurrentCb)(TConcurrentRpt *report);
 typedef void (*TPlcNodeOfflineCb)(TNodeOfflineRpt *report);
 
 TTU_API extern TPlcTaskInit g_TaskInit;
-/* The latest report of each kind. Stored by the receive thread under a lock
+/** The latest report of each kind. Stored by the receive thread under a lock
  * that the queries take while copying; an app reading it directly should
  * read a kind only after its done flag and while no query of it runs. */
 TTU_API extern TCcoNotifyReport g_CCONotifyReport;
 TTU_API extern const TPlcErrCode g_strErrCodeArr[PLC_ERRCODE_COUNT];
-TTU_API extern const int g_strErrCodeArrCount; /* 16 */
+TTU_API extern const int g_strErrCodeArrCount; /**< 16 */
 TTU_API extern TPlcSearchMeterCb g_cb_onSearchMeter;
 TTU_API extern TPlcConcurrentCb g_cb_onReportConcurrent;
 TTU_API extern TPlcNodeOfflineCb g_cb_nodeOffline;
 
-/* Copies *init into g_TaskInit and zeroes g_CCONotifyReport (earlier report
+/** Copies *init into g_TaskInit and zeroes g_CCONotifyReport (earlier report
  * arrays are dropped, not freed); 1 (0 for a null init, nothing changed).
  * Call it once before the other calls, while no report can arrive. */
 TTU_API int RDB_PLC_InitTask(const TPlcTaskInit *init);
-/* timeoutMs when it is not 0, else g_TaskInit.timeout. */
+/** timeoutMs when it is not 0, else g_TaskInit.timeout. */
 TTU_API int RDB_GetRealTimeout(int timeoutMs);
-/* The name of the error code ("ID_ERRCODE_..."), or "" for an unknown code;
+/** The name of the error code ("ID_ERRCODE_..."), or "" for an unknown code;
  * a constant text. No call records a code: the app passes one it got. */
 TTU_API const char *PLC_GetLastErrorCodeString(int code);
-/* Install (or, with null, remove) a report callback, replacing the previous
+/** Install (or, with null, remove) a report callback, replacing the previous
  * one; the result is the callback pointer cut to an int (0 for null). */
 TTU_API int PLC_SetOnSearchMeterCB(TPlcSearchMeterCb callback);
 TTU_API int PLC_SetOnReportConcurrentCB(TPlcConcurrentCb callback);
 TTU_API int PLC_SetOnNodeOfflineCB(TPlcNodeOfflineCb callback);
-/* The router's report handler, shaped as the framework's arrival hook: 1 when
+/** The router's report handler, shaped as the framework's arrival hook: 1 when
  * the topic is a router report to this app ("ccoRouter/<app>/JSON/report/
  * notification/<name>"; it is stored or handed to its callback), else 0. The
  * library does not install it: pass it to MQTT_SetMqttArrivedUserCb or call
  * it from the app's own hook. Runs on the receive thread. */
 TTU_API int CCO_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
-/* Master node address (get/masterNode): the first 12 hexadecimal characters
+/** Master node address (get/masterNode): the first 12 hexadecimal characters
  * of "masterNode" into addr (6 bytes; untouched when it is missing or not
  * hexadecimal); 1 whenever answered. Time-out default. */
 TTU_API int RDB_PLC_ReadMasterAddr(uint8_t *addr, int timeoutMs);
-/* set/masterNode with "masterNode" the address in hex. Time-out default. */
+/** set/masterNode with "masterNode" the address in hex. Time-out default. */
 TTU_API int RDB_SetMasterNodeAddr(TPlcMasterNode *rec, int timeoutMs);
-/* Acquisition files (time-outs default). Set: count entries (0 when count is
+/** Acquisition files (time-outs default). Set: count entries (0 when count is
  * above 256). Get: a page, 1 whenever answered. Delete: count addresses. */
 TTU_API int RDB_PLC_SetAcqFiles(TPlcAcqFilesSet *rec, int timeoutMs);
 TTU_API int RDB_PLC_GetAcqFiles(TPlcAcqFilesQuery *rec, int timeoutMs);
 TTU_API int RDB_PLC_DelAcqFiles(TPlcAcqFilesDel *rec, int timeoutMs);
 TTU_API int RDB_PLC_ClearAcqFiles(TPlcResult *rec, int timeoutMs);
-/* A frame to the meter at rec->addr ("frameTimeout" the time-out in s) or
+/** A frame to the meter at rec->addr ("frameTimeout" the time-out in s) or
  * through the router ("frameTimeout" in units of 100 ms); the answer frame
  * into rspData/rspLen. An answer above 255 bytes keeps 255, prints a line and
  * says so in reason (the result stays 1). Time-outs default. */
 TTU_API int RDB_PLC_MonitorNode(TPlcFrame *rec, int timeoutMs);
 TTU_API int RDB_PLC_DataTrans(TPlcFrame *rec, int timeoutMs);
-/* The answer's "delay" (0 without one, without an answer, or when reqLen is
+/** The answer's "delay" (0 without one, without an answer, or when reqLen is
  * above 259); the status is not examined. Time-out default. */
 TTU_API int RDB_PLC_GetMonitorNodeDelay(TPlcFrame *rec, int timeoutMs);
-/* Meter search, on and off; found meters come as searchMeter reports to
+/** Meter search, on and off; found meters come as searchMeter reports to
  * g_cb_onSearchMeter. Time-outs default. */
 TTU_API int RDB_PLC_EnableSearchMeter(TPlcSearchMeter *rec, int timeoutMs);
 TTU_API int RDB_PLC_DisSearchMeter(TPlcPrio *rec, int timeoutMs);
-/* Concurrent reading of frameLen frame bytes (0 when above 2048); results
+/** Concurrent reading of frameLen frame bytes (0 when above 2048); results
  * come later as reportConcurrent reports to g_cb_onReportConcurrent. */
 TTU_API int RDB_PLC_Concurrent(TPlcConcurrent *rec, int timeoutMs);
-/* Queries answered by a report (time-outs default, used twice: for the
+/** Queries answered by a report (time-outs default, used twice: for the
  * answer, then for the report). Only a report stored after the request was
  * sent satisfies the call. */
 TTU_API int RDB_PLC_NetTopoInfo(TPlcNodeList *rec, int timeoutMs);
@@ -525,7 +539,7 @@ TTU_API int RDB_PLC_SlaveModeID(TPlcNodeList *rec, int timeoutMs);
 TTU_API int RDB_PLC_HostModeID(TPlcHostModeID *rec, int timeoutMs);
 TTU_API int RDB_PLC_ModeInfo(TPlcModeInfo *rec, int timeoutMs);
 TTU_API int RDB_PLC_Nodeversion(TPlcNodeList *rec, int timeoutMs);
-/* Frequency band, switches, broadcasts and metering control: time-outs
+/** Frequency band, switches, broadcasts and metering control: time-outs
  * unchanged. MeteringCtrl: value 0 pause, 1 resume, 2 restart; another value
  * sends nothing and gives 0. Broadcasts give 0 when frameLen is above 256. */
 TTU_API int RDB_PLC_SetHplcFreq(TPlcValue *rec, int timeoutMs);
@@ -535,14 +549,17 @@ TTU_API int RDB_PLC_NodeOfflineCfg(TPlcValue *rec, int timeoutMs);
 TTU_API int RDB_PLC_RefuseNodeReportCfg(TPlcValue *rec, int timeoutMs);
 TTU_API int RDB_PLC_BroadcastDelay(TPlcBroadcastDelay *rec, int timeoutMs);
 TTU_API int RDB_PLC_BroadcastCmd(TPlcBroadcastCmd *rec, int timeoutMs);
-/* Members present in the answer are copied, the others stay as they were. */
+/** Members present in the answer are copied, the others stay as they were. */
 TTU_API int RDB_PLC_MeteringState(TPlcMeteringState *rec, int timeoutMs);
 TTU_API int RDB_PLC_MeteringCtrl(TPlcValue *rec, int timeoutMs);
 TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
 
 
 /* ======================================================================== */
-/* ---- Serial-port manager and virtual serial ports ---------------------- */
+/** @} */
+
+/** @name Serial-port manager and virtual serial ports */
+/** @{ */
 /* ======================================================================== */
 
 /* Calls of the serial-port manager app ("uartManager") and virtual serial
@@ -556,31 +573,31 @@ TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
  * levels. Calls block the calling thread; never call them from a framework
  * callback. */
 
-#define TCOM_STATUS_LEN 64   /* the manager's status text, terminated */
-#define TCOM_DATA_MAX 2048   /* bytes of a transfer, each way */
-#define TVCOM_MAX 6          /* virtual ports of a process */
+#define TCOM_STATUS_LEN 64   /**< the manager's status text, terminated */
+#define TCOM_DATA_MAX 2048   /**< bytes of a transfer, each way */
+#define TVCOM_MAX 6          /**< virtual ports of a process */
 #define TVCOM_BUFFER_SIZE 2048
 
-/* Parity codes of the line settings. */
+/** Parity codes of the line settings. */
 #define TCOM_PARITY_NONE 0
 #define TCOM_PARITY_ODD 1
 #define TCOM_PARITY_EVEN 2
 
 #pragma pack(push, 1)
 
-/* Line settings and work mode. */
+/** Line settings and work mode. */
 typedef struct TComMgnt {
   char mode[32];
   char port[32];
   int32_t baudRate;
   int32_t byteSize;
-  int32_t parity;   /* 0 none, 1 odd, 2 even; another value is not sent */
+  int32_t parity;   /**< 0 none, 1 odd, 2 even; another value is not sent */
   int32_t stopBits;
-  uint8_t reserved; /* untouched */
+  uint8_t reserved; /**< untouched */
   char status[TCOM_STATUS_LEN];
 } TComMgnt;
 
-/* A port's settings as the manager reports them. */
+/** A port's settings as the manager reports them. */
 typedef struct TComInfo {
   char port[32];
   char mode[32];
@@ -591,7 +608,7 @@ typedef struct TComInfo {
   int32_t stopBits;
 } TComInfo;
 
-/* A transparent transfer: dataLen bytes out of the port, the answer in
+/** A transparent transfer: dataLen bytes out of the port, the answer in
  * rspData/rspLen. */
 typedef struct TComTrans {
   char port[32];
@@ -605,21 +622,21 @@ typedef struct TComTrans {
   int32_t byteSize;
   int32_t parity;
   int32_t stopBits;
-  int32_t dataLen; /* at most 2048 */
+  int32_t dataLen; /**< at most 2048 */
   uint8_t data[TCOM_DATA_MAX];
   int32_t rspLen;
   uint8_t rspData[TCOM_DATA_MAX];
-  uint8_t reserved; /* untouched */
+  uint8_t reserved; /**< untouched */
   char status[TCOM_STATUS_LEN];
 } TComTrans;
 
 typedef struct TComRegister {
   char port[32];
-  uint8_t reserved; /* untouched */
+  uint8_t reserved; /**< untouched */
   char status[TCOM_STATUS_LEN];
 } TComRegister;
 
-/* A byte ring: size a power of two; equal indexes mean empty and nothing
+/** A byte ring: size a power of two; equal indexes mean empty and nothing
  * marks full, so at most size - 1 bytes wait and a writer that laps the
  * reader overwrites unread bytes. One writer and one reader at a time. */
 typedef struct TUartBuffer {
@@ -629,11 +646,11 @@ typedef struct TUartBuffer {
   uint16_t size;
 } TUartBuffer;
 
-/* A virtual serial port: writes go to the manager without waiting, data the
+/** A virtual serial port: writes go to the manager without waiting, data the
  * manager pushes for the port collects in rxBuffer. */
 typedef struct TVcom {
   char name[64];
-  TUartBuffer auxBuffer; /* created with the port, not used by the library */
+  TUartBuffer auxBuffer; /**< created with the port, not used by the library */
   TUartBuffer rxBuffer;
 } TVcom;
 
@@ -646,11 +663,11 @@ TTU_STATIC_ASSERT(sizeof(TComRegister) == 33 + TCOM_STATUS_LEN, "TComRegister la
 TTU_STATIC_ASSERT(sizeof(TUartBuffer) == 6 + sizeof(void *), "TUartBuffer layout");
 TTU_STATIC_ASSERT(sizeof(TVcom) == 76 + 2 * sizeof(void *), "TVcom layout");
 
-/* The registered virtual ports, in creation order, and their number. */
+/** The registered virtual ports, in creation order, and their number. */
 TTU_API extern TVcom *g_vcom_array[TVCOM_MAX];
 TTU_API extern int g_vcom_count;
 
-/* Ring buffer. InitUartBuffer zeroes the record, sets size (cut to 16 bits)
+/** Ring buffer. InitUartBuffer zeroes the record, sets size (cut to 16 bits)
  * and allocates size bytes with malloc (the caller's to free; none for size
  * 0, so 65536 gets none); returns buf. Push stores count bytes at writeIndex, wrapping and
  * not looking at readIndex (nothing for a null record or one without
@@ -664,40 +681,40 @@ TTU_API uint16_t GetUartBufferLeftCount(TUartBuffer *buf);
 TTU_API uint8_t PopUartOneByte(TUartBuffer *buf);
 TTU_API void EmptyUartBuffer(TUartBuffer *buf);
 
-/* set/request/<port>/commParam: line settings; set/request/<port>/workMode:
+/** set/request/<port>/commParam: line settings; set/request/<port>/workMode:
  * mode and settings; set/request/<port>/appRegister: this app as a user of
  * the port. The answer's "status" is copied into status; an answer without
  * one counts as success. */
 TTU_API int RDB_COM_MGNT_SetCommParam(TComMgnt *rec, int timeoutMs);
 TTU_API int RDB_COM_MGNT_SetWorkMode(TComMgnt *rec, int timeoutMs);
 TTU_API int RDB_COM_MGNT_AppRegister(TComRegister *rec, int timeoutMs);
-/* get/request/<port>/uartInfo: "mode" when present; with "status" also
+/** get/request/<port>/uartInfo: "mode" when present; with "status" also
  * onlyAppName and the settings present in "param" (a parity other than
  * "none", "odd", "even" leaves parity alone); 1 whenever answered. */
 TTU_API int RDB_COM_MGNT_GetCommParam(TComInfo *rec, int timeoutMs);
-/* transparant/notification/<port>/data, answered on the response topic: on
+/** transparant/notification/<port>/data, answered on the response topic: on
  * "OK" the answer's frame (at most 2048 bytes) into rspData/rspLen. */
 TTU_API int RDB_COM_MGNT_DataTrans(TComTrans *rec, int timeoutMs);
 
-/* A new virtual port named name (cut to 63 characters) with two rings of
+/** A new virtual port named name (cut to 63 characters) with two rings of
  * 2048 bytes, registered in g_vcom_array and living for the process; null
  * for a null name, when 6 ports exist already or when memory is short. */
 TTU_API TVcom *RDB_COM_MGNT_InitVirtualComPort(const char *name);
-/* The first registered port named name, or null. */
+/** The first registered port named name, or null. */
 TTU_API TVcom *FindVcomMgnt(const char *name);
-/* Sends count bytes (at most 2048; more send nothing) out of the port
+/** Sends count bytes (at most 2048; more send nothing) out of the port
  * without waiting: prio 0, prm 1, byte time-out 100, frame and task
  * time-outs 1000, estSize 256 in the record given to DataTrans_VCOM. */
 TTU_API void RDB_COM_MGNT_WriteBytes(TVcom *port, const uint8_t *src, int count);
-/* Publishes the transfer (no job, no answer awaited); nothing when dataLen
+/** Publishes the transfer (no job, no answer awaited); nothing when dataLen
  * is outside 0..2048. */
 TTU_API void RDB_COM_MGNT_DataTrans_VCOM(const TComTrans *rec);
-/* Reads up to *count bytes from the port's rxBuffer into dest, in steps of
+/** Reads up to *count bytes from the port's rxBuffer into dest, in steps of
  * 100 ms until the time-out has passed (the call lasts about the time-out
  * even when the bytes came earlier; bytes beyond *count stay for the next
  * call). *count receives the number delivered; 1 when it is above 0. */
 TTU_API int RDB_COM_MGNT_ReadBytes(TVcom *port, uint8_t *dest, int *count, int timeoutMs);
-/* The virtual ports' arrival hook: 1 for a transparent-data notification to
+/** The virtual ports' arrival hook: 1 for a transparent-data notification to
  * this app ("uartManager/<app>/JSON/transparant/notification/<port>/data";
  * with "status" "OK", "data" and "port" naming a registered port its first
  * 2048 decoded bytes are pushed into that port's rxBuffer, otherwise it is
@@ -707,7 +724,10 @@ TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
 
 /* ======================================================================== */
-/* ---- Wireless modem manager requests ----------------------------------- */
+/** @} */
+
+/** @name Wireless modem manager requests */
+/** @{ */
 /* ======================================================================== */
 
 /* Requests to the wireless modem manager (wirelessDCM), one per service, on
@@ -727,7 +747,7 @@ TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 #define TTU_WL_TEXT_LEN 64
 #define TTU_WL_CMD_LEN 256
 #define TTU_WL_SMS_LEN 1024
-#define TTU_WL_DESC_LEN 256 /* statusDesc of every record */
+#define TTU_WL_DESC_LEN 256 /**< statusDesc of every record */
 
 #pragma pack(push, 1)
 
@@ -735,7 +755,7 @@ typedef struct TWlApn {
   int32_t moduleNumber;
   char apnName[TTU_WL_TEXT_LEN];
   char user[TTU_WL_TEXT_LEN];
-  char passwd[TTU_WL_TEXT_LEN]; /* sent to the manager; never traced */
+  char passwd[TTU_WL_TEXT_LEN]; /**< sent to the manager; never traced */
   int32_t auth;
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
@@ -793,7 +813,7 @@ typedef struct TWlNetInfo {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlNetInfo;
 
-/* type is sent; the rest is filled from "utcTime", "height" and the objects
+/** type is sent; the rest is filled from "utcTime", "height" and the objects
  * "longitude" and "laitude" (each {"direction", "degree", "min"}). */
 typedef struct TWlLocation {
   int32_t moduleNumber;
@@ -827,13 +847,13 @@ typedef struct TWlUpdateFw {
 
 typedef struct TWlTextCfg {
   int32_t moduleNumber;
-  int32_t textFormat; /* filled by the query; the setter always sends 0 */
+  int32_t textFormat; /**< filled by the query; the setter always sends 0 */
   char textCenterNum[TTU_WL_TEXT_LEN];
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlTextCfg;
 
-/* number: the receiver when sending, the sender when receiving. */
+/** number: the receiver when sending, the sender when receiving. */
 typedef struct TWlText {
   int32_t moduleNumber;
   char number[TTU_WL_TEXT_LEN];
@@ -856,7 +876,7 @@ TTU_STATIC_ASSERT(sizeof(TWlUpdateFw) == 517, "TWlUpdateFw layout");
 TTU_STATIC_ASSERT(sizeof(TWlTextCfg) == 329, "TWlTextCfg layout");
 TTU_STATIC_ASSERT(sizeof(TWlText) == 1349, "TWlText layout");
 
-/* "body" members sent after "moduleNumber", in order, and what is taken
+/** "body" members sent after "moduleNumber", in order, and what is taken
  * from the answer's "body":
  * SetAPN      set/setApn        apnName, user, passwd, auth, prio 0
  * DelAPN      action/delApn     apnName, prio 0
@@ -888,7 +908,10 @@ TTU_API int RDB_WIRELESS_MGNT_SendText(TWlText *text, int timeoutMs);
 TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 
 /* ======================================================================== */
-/* ---- Bluetooth manager requests ---------------------------------------- */
+/** @} */
+
+/** @name Bluetooth manager requests */
+/** @{ */
 /* ======================================================================== */
 
 /* Requests to the Bluetooth manager (btManager) on
@@ -907,7 +930,7 @@ TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 #define TTU_BLE_TEXT_LEN 64
 #define TTU_BLE_DATA_LEN 2048
 #define TTU_BLE_CONNECTIONS 16
-#define TTU_BLE_DESC_LEN 256 /* statusDesc of every record */
+#define TTU_BLE_DESC_LEN 256 /**< statusDesc of every record */
 
 #pragma pack(push, 1)
 
@@ -926,7 +949,7 @@ typedef struct TBlePort {
   int32_t mode;
   char mac[TTU_BLE_TEXT_LEN];
   int32_t pairmode;
-  char password[TTU_BLE_TEXT_LEN]; /* the pairing password; never traced */
+  char password[TTU_BLE_TEXT_LEN]; /**< the pairing password; never traced */
   uint8_t status;
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBlePort;
@@ -944,7 +967,7 @@ typedef struct TBleConnection {
   char mac[TTU_BLE_TEXT_LEN];
 } TBleConnection;
 
-/* count is the caller's: set it to 0 before the call; the call appends. */
+/** count is the caller's: set it to 0 before the call; the call appends. */
 typedef struct TBleConnectInfo {
   TBleConnection entries[TTU_BLE_CONNECTIONS];
   int32_t count;
@@ -969,24 +992,27 @@ TTU_STATIC_ASSERT(sizeof(TBleConnection) == 76, "TBleConnection layout");
 TTU_STATIC_ASSERT(sizeof(TBleConnectInfo) == 1477, "TBleConnectInfo layout");
 TTU_STATIC_ASSERT(sizeof(TBleData) == 2313, "TBleData layout");
 
-/* Sends "name", "mac", "power", "Broadcastinterval", "scaninterval". */
+/** Sends "name", "mac", "power", "Broadcastinterval", "scaninterval". */
 TTU_API int RDB_BLE_MGNT_SetParam(TBleParam *param, int timeoutMs);
-/* Takes the same five members from the top level of the answer. */
+/** Takes the same five members from the top level of the answer. */
 TTU_API int RDB_BLE_MGNT_GetParam(TBleParam *param, int timeoutMs);
-/* Sends "port", "mode", "mac", "pairmode", "password". */
+/** Sends "port", "mode", "mac", "pairmode", "password". */
 TTU_API int RDB_BLE_MGNT_SetPort(TBlePort *port, int timeoutMs);
-/* Sends "detectmode". */
+/** Sends "detectmode". */
 TTU_API int RDB_BLE_MGNT_SetDetectMode(TBleDetect *detect, int timeoutMs);
-/* Each element of the answer's "body" array fills entries[count] ("port",
+/** Each element of the answer's "body" array fills entries[count] ("port",
  * "mode", "connect", "mac", each when present) and counts one more, while
  * 0 <= count < 16: further elements are ignored, and a count outside that
  * range on entry writes nothing. Without "body" nothing is added. */
 TTU_API int RDB_BLE_MGNT_GetConnectInfo(TBleConnectInfo *info, int timeoutMs);
-/* Sends "prio", "port" and "data" (the record's text unchanged). */
+/** Sends "prio", "port" and "data" (the record's text unchanged). */
 TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
 
 /* ======================================================================== */
-/* ---- Acquisition and meter data requests ------------------------------- */
+/** @} */
+
+/** @name Acquisition and meter data requests */
+/** @{ */
 /* ======================================================================== */
 
 /* Requests to the data center and the acquisition manager over the
@@ -1012,9 +1038,9 @@ TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
  * call gives 0 and leaves the outputs unchanged. No callback, no state:
  * calls may run on several threads at once. */
 
-#define TTU_ACQ_MODELS_MAX 8   /* models of one devRegister query */
-#define TTU_ACQ_FRAME_MAX 256  /* bytes of a transparent frame, each way */
-#define TTU_ACQ_STATUS_LEN 64  /* status text of TDbcInitData and TAcqTransFrame */
+#define TTU_ACQ_MODELS_MAX 8   /**< models of one devRegister query */
+#define TTU_ACQ_FRAME_MAX 256  /**< bytes of a transparent frame, each way */
+#define TTU_ACQ_STATUS_LEN 64  /**< status text of TDbcInitData and TAcqTransFrame */
 
 #pragma pack(push, 1)
 
@@ -1022,8 +1048,8 @@ typedef struct TDbcInitData {
   char model[64];
   char Action[64];
   char data[64];
-  uint8_t reserved; /* not written */
-  char status[TTU_ACQ_STATUS_LEN]; /* the answer's "status" when it is not OK */
+  uint8_t reserved; /**< not written */
+  char status[TTU_ACQ_STATUS_LEN]; /**< the answer's "status" when it is not OK */
 } TDbcInitData;
 
 typedef struct TDbcRegDevice {
@@ -1037,20 +1063,20 @@ typedef struct TDbcRegDevice {
   char productID[32];
   char deviceType[32];
   char desc[64];
-  int32_t isReport; /* from the decimal text "isReport" */
+  int32_t isReport; /**< from the decimal text "isReport" */
 } TDbcRegDevice;
 
 typedef struct TDbcModelDevices {
   char model[32];
   char port[32];
-  TDbcRegDevice **devices; /* deviceCount pointers (malloc) */
+  TDbcRegDevice **devices; /**< deviceCount pointers (malloc) */
   int32_t deviceCount;
 } TDbcModelDevices;
 
 typedef struct TDbcDevRegisterQuery {
-  char models[TTU_ACQ_MODELS_MAX][64]; /* in */
-  int32_t modelCount;                  /* in: 0..8, more is refused */
-  TDbcModelDevices **results;          /* out: resultCount pointers (malloc) */
+  char models[TTU_ACQ_MODELS_MAX][64]; /**< in */
+  int32_t modelCount;                  /**< in: 0..8, more is refused */
+  TDbcModelDevices **results;          /**< out: resultCount pointers (malloc) */
   int32_t resultCount;
 } TDbcDevRegisterQuery;
 
@@ -1065,23 +1091,23 @@ typedef struct TAcqTransFrame {
   int32_t baud;
   int32_t Prio;
   unsigned char txData[TTU_ACQ_FRAME_MAX];
-  int32_t txLength; /* 0..256, more is refused */
-  char SrcAddr[64];                        /* out */
-  unsigned char rxData[TTU_ACQ_FRAME_MAX]; /* out: the first 256 bytes of the answer frame */
-  int32_t rxLength;                        /* out: the bytes kept in rxData */
-  uint8_t reserved;                        /* not written */
-  char status[TTU_ACQ_STATUS_LEN];         /* out: "TransType NOT match!" */
+  int32_t txLength; /**< 0..256, more is refused */
+  char SrcAddr[64];                        /**< out */
+  unsigned char rxData[TTU_ACQ_FRAME_MAX]; /**< out: the first 256 bytes of the answer frame */
+  int32_t rxLength;                        /**< out: the bytes kept in rxData */
+  uint8_t reserved;                        /**< not written */
+  char status[TTU_ACQ_STATUS_LEN];         /**< out: "TransType NOT match!" */
 } TAcqTransFrame;
 
-/* The files of the answer fill the data-center client's TDbcAcqFile, whose
+/** The files of the answer fill the data-center client's TDbcAcqFile, whose
  * 16 texts of 32 chars carry the members "CfgSN" ... "AnnexInfo" in order. */
 typedef struct TDbcAcqFilesQuery {
-  int32_t checkType; /* 0 serial numbers, 1 port, 2 address and port */
+  int32_t checkType; /**< 0 serial numbers, 1 port, 2 address and port */
   int32_t StartCfgSN;
   int32_t EndCfgSN;
   char AcqAddr[32];
   char Port[32];
-  TDbcAcqFile **files; /* out: fileCount pointers (malloc) */
+  TDbcAcqFile **files; /**< out: fileCount pointers (malloc) */
   int32_t fileCount;
 } TDbcAcqFilesQuery;
 
@@ -1095,7 +1121,7 @@ typedef struct TMeterValue {
 typedef struct TMeterRealtimeQuery {
   int32_t expTime;
   char dev[32];
-  TMeterValue **points; /* out: pointCount pointers (malloc) */
+  TMeterValue **points; /**< out: pointCount pointers (malloc) */
   int32_t pointCount;
 } TMeterRealtimeQuery;
 
@@ -1113,9 +1139,9 @@ typedef struct TMeterHistoryQuery {
   char timeType[32];
   char startTime[32];
   char endTime[32];
-  char rseTimeMode[16]; /* sent as "rseTimeMode"; the answer says "resTimeMode" */
+  char rseTimeMode[16]; /**< sent as "rseTimeMode"; the answer says "resTimeMode" */
   char frozenType[16];
-  TMeterHistoryValue **items; /* out: itemCount pointers (malloc) */
+  TMeterHistoryValue **items; /**< out: itemCount pointers (malloc) */
   int32_t itemCount;
 } TMeterHistoryQuery;
 
@@ -1123,7 +1149,7 @@ typedef struct TMeterEventCountQuery {
   int32_t expTime;
   char dev[32];
   char eventType[32];
-  int32_t size; /* out */
+  int32_t size; /**< out */
 } TMeterEventCountQuery;
 
 typedef struct TMeterEvent {
@@ -1132,7 +1158,7 @@ typedef struct TMeterEvent {
   int32_t id;
   char startTime[32];
   char endTime[64];
-  cJSON *data; /* a copy of the answer's "data", or null; freed with cJSON_Delete */
+  cJSON *data; /**< a copy of the answer's "data", or null; freed with cJSON_Delete */
 } TMeterEvent;
 
 typedef struct TMeterEventQuery {
@@ -1140,7 +1166,7 @@ typedef struct TMeterEventQuery {
   char eventType[32];
   int32_t startPos;
   int32_t endPos;
-  TMeterEvent **events; /* out: eventCount pointers (malloc) */
+  TMeterEvent **events; /**< out: eventCount pointers (malloc) */
   int32_t eventCount;
 } TMeterEventQuery;
 
@@ -1163,18 +1189,18 @@ TTU_STATIC_ASSERT(sizeof(TMeterEventCountQuery) == 72, "TMeterEventCountQuery la
 TTU_STATIC_ASSERT(sizeof(TMeterEvent) == 228 + sizeof(void *), "TMeterEvent layout");
 TTU_STATIC_ASSERT(sizeof(TMeterEventQuery) == 48 + sizeof(void *), "TMeterEventQuery layout");
 
-/* dataCenter action/initData: "model", "Action", "data". 0 when the
+/** dataCenter action/initData: "model", "Action", "data". 0 when the
  * answer's "status" is a text other than "OK" (any letter case), which is
  * copied into status; 1 otherwise. */
 TTU_API int MQTT_DBC_InitData(TDbcInitData *data, int timeoutMs);
-/* dataCenter get/devRegister: "body" the modelCount model texts. From the
+/** dataCenter get/devRegister: "body" the modelCount model texts. From the
  * answer's "body" array: one TDbcModelDevices per element ("model", "port";
  * its own "body" array gives the devices). 0 and nothing sent when
  * modelCount is outside 0..8. */
 TTU_API int MQTT_DBC_devRegister(TDbcDevRegisterQuery *query, int timeoutMs);
-/* Frees results and every device list; sets them null and the counts 0. */
+/** Frees results and every device list; sets them null and the counts 0. */
 TTU_API void MQTT_DBC_free_devRegister(TDbcDevRegisterQuery *query);
-/* acqMgtApp action/transTxFrm: "TransType", "body" [{"DestAddr",
+/** acqMgtApp action/transTxFrm: "TransType", "body" [{"DestAddr",
  * "TimeOut", "RecvTimeOut", "ByteTimeOut", "PortNo", "ProtoType", "baud",
  * "Prio"}], "TransData" (base64 of the first txLength bytes). 0 and nothing
  * sent when txLength is outside 0..256. An answer without a "TransType"
@@ -1183,17 +1209,17 @@ TTU_API void MQTT_DBC_free_devRegister(TDbcDevRegisterQuery *query);
  * "SrcAddr" and "TransData" (base64, decoded: the first 256 bytes into
  * rxData, rxLength their count; a text that is not base64 is not read). */
 TTU_API int MQTT_ACQ_TransTxFrm(TAcqTransFrame *frame, int timeoutMs);
-/* dataCenter get/acqFiles: "checkType", "body" [{by checkType: 0
+/** dataCenter get/acqFiles: "checkType", "body" [{by checkType: 0
  * "StartCfgSN", "EndCfgSN"; 1 "Port"; 2 "AcqAddr", "Port"; else none}].
  * One file per element of the answer's "body" array. */
 TTU_API int MQTT_DBC_acqFiles(TDbcAcqFilesQuery *query, int timeoutMs);
 TTU_API void MQTT_DBC_free_acqFiles(TDbcAcqFilesQuery *query);
-/* dataCenter get/meterRealtime: "expTime", "body" [{"dev", "totalcall" "1",
+/** dataCenter get/meterRealtime: "expTime", "body" [{"dev", "totalcall" "1",
  * "body" []}]. The children (elements or members) of the first element of
  * a non-empty "body" array are the points. */
 TTU_API int MQTT_DBC_meterRealtime(TMeterRealtimeQuery *query, int timeoutMs);
 TTU_API void MQTT_DBC_free_meterRealtime(TMeterRealtimeQuery *query);
-/* dataCenter get/meterHistory: "expTime", "timeType", "startTime",
+/** dataCenter get/meterHistory: "expTime", "timeType", "startTime",
  * "endTime", "rseTimeMode", "frozenType", "body" [{"dev", "totalcall" "1",
  * "body" []}]. The items are the "body" array of the node "body.body[0]";
  * with "resTimeMode" "total" they share that node's "timestamp",
@@ -1201,15 +1227,17 @@ TTU_API void MQTT_DBC_free_meterRealtime(TMeterRealtimeQuery *query);
  * any other mode fills nothing (result 1). */
 TTU_API int MQTT_DBC_meterHistory(TMeterHistoryQuery *query, int timeoutMs);
 TTU_API void MQTT_DBC_free_meterHistory(TMeterHistoryQuery *query);
-/* dataCenter get/meterEventCount: "expTime", "dev", "eventType". size is
+/** dataCenter get/meterEventCount: "expTime", "dev", "eventType". size is
  * the decimal "size" text of the first element of a non-empty "body". */
 TTU_API int MQTT_DBC_meterEventCount(TMeterEventCountQuery *query, int timeoutMs);
-/* dataCenter get/meterEvent: "expTime", "eventType", "body" [{"startPos",
+/** dataCenter get/meterEvent: "expTime", "eventType", "body" [{"startPos",
  * "endPos"}] (paging is the caller's). A non-empty "body" array gives one
  * event per element; an empty one leaves eventCount unchanged. */
 TTU_API int MQTT_DBC_meterEvent(TMeterEventQuery *query, int timeoutMs);
-/* Frees every event with its data, and the array. */
+/** Frees every event with its data, and the array. */
 TTU_API void MQTT_DBC_free_meterEvent(TMeterEventQuery *query);
+
+/** @} */
 
 TTU_EXTERN_C_END
 
