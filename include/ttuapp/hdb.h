@@ -1,4 +1,5 @@
-/* History and events: the SOE record, the SOE queues with their readers and
+/** @file
+ * History and events: the SOE record, the SOE queues with their readers and
  * the forwarding of queued SOE records to the data center. Later sections
  * hold the event store, the freeze store, the 698 object RAM and the 104 SOE
  * and operation journals. */
@@ -17,16 +18,17 @@
 
 TTU_EXTERN_C_BEGIN
 
-/* ---- SOE record -------------------------------------------------------- */
+/** @name SOE record */
+/** @{ */
 
-/* Record kinds, the first byte of every TSoe. */
-#define SOE_KIND_DI_EVT 0 /* telesignal state change */
-#define SOE_KIND_ACTION 1 /* state change with extra values */
-#define SOE_KIND_UNION 2  /* external event, carried by pointer */
+/** Record kinds, the first byte of every TSoe. */
+#define SOE_KIND_DI_EVT 0 /**< telesignal state change */
+#define SOE_KIND_ACTION 1 /**< state change with extra values */
+#define SOE_KIND_UNION 2  /**< external event, carried by pointer */
 
-#define SOE_EXT_MAX 16 /* extra values of an ACTION record */
+#define SOE_EXT_MAX 16 /**< extra values of an ACTION record */
 
-/* Bytes a queue copies per kind. A UNION record is the kind byte followed
+/** Bytes a queue copies per kind. A UNION record is the kind byte followed
  * by the TEvent pointer: 5 bytes on the 32-bit terminal. */
 #define SOE_DI_EVT_SIZE 139
 #define SOE_ACTION_SIZE 2348
@@ -34,7 +36,7 @@ TTU_EXTERN_C_BEGIN
 
 #pragma pack(push, 1)
 
-/* One extra value of an ACTION record. */
+/** One extra value of an ACTION record. */
 typedef struct TSoeExtData {
   uint8_t type;
   char name[64];
@@ -42,33 +44,33 @@ typedef struct TSoeExtData {
   OslClock clock;
 } TSoeExtData;
 
-/* The SOE record. Producers fill a zeroed record of this full size; a
+/** The SOE record. Producers fill a zeroed record of this full size; a
  * DI_EVT record is its first 139 bytes (kind to value), an ACTION record
  * all of it. A UNION record shares the first byte and is read through
  * TSoeUnion (see TSoe_SetEvent / TSoe_GetEvent). */
 typedef struct TSoe {
-  uint8_t kind;       /* SOE_KIND_* */
-  OslClock clock;     /* time of the event */
-  char dev[64];       /* device name */
-  char name[64];      /* point or event name */
-  uint8_t value;      /* new state */
-  uint8_t extCount;   /* ACTION: used entries of ext, 0 to 16 */
+  uint8_t kind;       /**< SOE_KIND_* */
+  OslClock clock;     /**< time of the event */
+  char dev[64];       /**< device name */
+  char name[64];      /**< point or event name */
+  uint8_t value;      /**< new state */
+  uint8_t extCount;   /**< ACTION: used entries of ext, 0 to 16 */
   TSoeExtData ext[SOE_EXT_MAX];
 } TSoe;
 
-/* An event record: the payload of a UNION SOE record, and the row of the
+/** An event record: the payload of a UNION SOE record, and the row of the
  * event store. */
 typedef struct TEvent {
   uint16_t eventId;
   OslClock clock;
-  cJSON *body; /* owned by the record's holder; may be null */
+  cJSON *body; /**< owned by the record's holder; may be null */
 } TEvent;
 
-/* The UNION layout of a TSoe. A queued UNION record owns its event: the
+/** The UNION layout of a TSoe. A queued UNION record owns its event: the
  * TEvent must come from malloc/calloc and its body from cJSON; both are
  * released when the record's queue slot is overwritten. */
 typedef struct TSoeUnion {
-  uint8_t kind; /* SOE_KIND_UNION */
+  uint8_t kind; /**< SOE_KIND_UNION */
   TEvent *event;
 } TSoeUnion;
 
@@ -80,7 +82,7 @@ TTU_STATIC_ASSERT(offsetof(TSoe, extCount) == SOE_DI_EVT_SIZE, "a DI_EVT record 
 TTU_STATIC_ASSERT(sizeof(TSoeUnion) == SOE_UNION_SIZE, "a UNION record is the kind and a pointer");
 TTU_STATIC_ASSERT(sizeof(TEvent) == 11 + sizeof(void *), "TEvent layout");
 
-/* Makes soe a UNION record carrying event (the rest of soe is left alone). */
+/** Makes soe a UNION record carrying event (the rest of soe is left alone). */
 static inline void TSoe_SetEvent(TSoe *soe, TEvent *event) {
   TSoeUnion u;
   u.kind = SOE_KIND_UNION;
@@ -88,7 +90,7 @@ static inline void TSoe_SetEvent(TSoe *soe, TEvent *event) {
   memcpy(soe, &u, sizeof u);
 }
 
-/* The event of a UNION record. */
+/** The event of a UNION record. */
 static inline TEvent *TSoe_GetEvent(const TSoe *soe) {
   TSoeUnion u;
   memcpy(&u, soe, sizeof u);
@@ -97,9 +99,12 @@ static inline TEvent *TSoe_GetEvent(const TSoe *soe) {
 
 TTU_API void TSoe_Print(const TSoe *soe);
 
-/* ---- SOE queues -------------------------------------------------------- */
+/** @} */
 
-/* Queue numbers of g_SOE_DB: one per record kind, then every kind in the
+/** @name SOE queues */
+/** @{ */
+
+/** Queue numbers of g_SOE_DB: one per record kind, then every kind in the
  * order added. A queue of N slots keeps the newest N - 1 records. */
 #define SOE_QUEUE_DI_EVT 0
 #define SOE_QUEUE_ACTION 1
@@ -110,31 +115,31 @@ TTU_API void TSoe_Print(const TSoe *soe);
 #define SOE_DI_EVT_SLOTS 128
 #define SOE_ACTION_SLOTS 256
 #define SOE_UNION_SLOTS 512
-/* The all-events queue is no larger than the smallest kind queue: every
+/** The all-events queue is no larger than the smallest kind queue: every
  * record it still holds is still held, unchanged, by its own queue. */
 #define SOE_ALL_SLOTS 128
 
-#define SOE_READER_MAX 16           /* reader handles 0 to 15 */
-#define SOE_READER_NONE 0xFFFF      /* RTDB_SOE_OpenDatabase: no handle free */
+#define SOE_READER_MAX 16           /**< reader handles 0 to 15 */
+#define SOE_READER_NONE 0xFFFF      /**< RTDB_SOE_OpenDatabase: no handle free */
 
 /* The queue records keep their natural layout (not packed), so that the
  * reader indexes TSoeQueue_GetIndex hands out are aligned. */
 
-/* One ring of SOE records. */
+/** One ring of SOE records. */
 typedef struct TSoeQueue {
-  uint8_t kind;   /* kind held: 0, 1, 2, or 3 for all events */
-  uint16_t size;  /* slots */
+  uint8_t kind;   /**< kind held: 0, 1, 2, or 3 for all events */
+  uint16_t size;  /**< slots */
   uint16_t oldest;
   uint16_t write;
-  TSoe **slots;   /* size record pointers */
-  uint16_t readers[SOE_READER_MAX]; /* next slot per reader handle */
+  TSoe **slots;   /**< size record pointers */
+  uint16_t readers[SOE_READER_MAX]; /**< next slot per reader handle */
 } TSoeQueue;
 
-/* The SOE database: the four queues and the two readers opened at start. */
+/** The SOE database: the four queues and the two readers opened at start. */
 typedef struct TSoeDB {
   TSoeQueue queues[SOE_QUEUE_COUNT];
-  uint16_t debugHandle; /* reader "DEBUG" */
-  uint16_t zxdbHandle;  /* reader "ZXDB", used by the forwarding task */
+  uint16_t debugHandle; /**< reader "DEBUG" */
+  uint16_t zxdbHandle;  /**< reader "ZXDB", used by the forwarding task */
 } TSoeDB;
 
 TTU_STATIC_ASSERT(offsetof(TSoeQueue, slots) == 8, "TSoeQueue layout");
@@ -144,7 +149,7 @@ TTU_STATIC_ASSERT(offsetof(TSoeDB, zxdbHandle) == 4 * sizeof(TSoeQueue) + 2, "TS
 
 TTU_API extern TSoeDB g_SOE_DB;
 
-/* Queue service. Before RDB_SOE_Init every call returns 0 and adding drops
+/** Queue service. Before RDB_SOE_Init every call returns 0 and adding drops
  * the record. */
 TTU_API int32_t RDB_SOE_Init(int32_t receiveMode);
 TTU_API uint16_t RTDB_SOE_OpenDatabase(const char *name);
@@ -154,7 +159,7 @@ TTU_API int32_t RTDB_SOE_GetUnreadSoeCount(int32_t handle, int32_t queue);
 TTU_API int32_t RTDB_SOE_GetNextSoeItem(int32_t handle, int32_t queue, TSoe *dest);
 TTU_API void RTDB_SOE_PrintUnread(int32_t queue);
 
-/* SOE journal: keeps the records the forwarding task has still to send in an
+/** SOE journal: keeps the records the forwarding task has still to send in an
  * SQLite file, so that they survive a restart or a crash of the app.
  *
  * Call before RDB_SOE_Init. Result 1: path is taken (a null path, the
@@ -189,7 +194,7 @@ TTU_API void RTDB_SOE_PrintUnread(int32_t queue);
 #define SOE_JOURNAL_PATH_MAX 4096
 TTU_API int32_t RDB_SOE_SetJournal(const char *path);
 
-/* Lower layers (no initialisation test). */
+/** Lower layers (no initialisation test). */
 TTU_API int32_t RDB_Init(void);
 TTU_API int32_t TSoeDB_Init(void);
 TTU_API uint16_t RDB_Open_Database(const char *name);
@@ -206,7 +211,7 @@ TTU_API int32_t TSoeQueue_GetUnreadEventNum(TSoeQueue *queue, int32_t handle);
 TTU_API int32_t TSoeQueue_Reset_Event(TSoeQueue *queue, int32_t handle);
 TTU_API void TSoeQueue_Print(TSoeQueue *queue);
 
-/* The forwarding task "t_saveSoe" (started by RDB_SOE_Init outside
+/** The forwarding task "t_saveSoe" (started by RDB_SOE_Init outside
  * receiving mode). */
 TTU_API void *TaskSaveSoeToZxDB(void *arg);
 
@@ -225,16 +230,20 @@ TTU_API void *TaskSaveSoeToZxDB(void *arg);
  *         ending: call again to wait for it) */
 TTU_API int RDB_SOE_Stop(int timeoutMs);
 
-/* ---- SOE forwarding to the data center --------------------------------- */
+/** @} */
 
-/* Store one queued record in the data center (1000 ms time-out); 0, -1 or
+/** @name SOE forwarding to the data center */
+/** @{ */
+
+/** Store one queued record in the data center (1000 ms time-out); 0, -1 or
  * -2 like every data-center call. */
-TTU_API int RDB_AddDiSoeToDB(const TSoe *soe);  /* DI_EVT record */
-TTU_API int RDB_AddActSoeToDB(const TSoe *soe); /* ACTION record */
+TTU_API int RDB_AddDiSoeToDB(const TSoe *soe);  /**< DI_EVT record */
+TTU_API int RDB_AddActSoeToDB(const TSoe *soe); /**< ACTION record */
 
-/* ---- Event store ------------------------------------------------------- */
+/** @} */
 
-/* Stores are SQLite files under the history directory, one per store name:
+/** @name Event store
+ * Stores are SQLite files under the history directory, one per store name:
  * "<dir>/evt/evt_<name>.db" (table EVTDATA) and "<dir>/frz/frz_<name>.db"
  * (table FRZDATA). The "evt" and "frz" directories must exist. A name
  * holding "/" or "..", or one whose path would exceed 127 characters, is
@@ -242,14 +251,15 @@ TTU_API int RDB_AddActSoeToDB(const TSoe *soe); /* ACTION record */
  * runs its statements and closes it; concurrent calls on one file wait for
  * each other's locks for up to HDB_BUSY_TIMEOUT_MS. Messages go to standard
  * output (a search's open failure to standard error). */
+/** @{ */
 
-#define HDB_HISTORY_DIR_LEN 128 /* g_strHistory: at most 127 characters */
-#define HDB_PATH_MAX 127        /* longest store path */
-#define HDB_EVENT_ITEMS_MAX 256 /* entries of g_EventItemList */
+#define HDB_HISTORY_DIR_LEN 128 /**< g_strHistory: at most 127 characters */
+#define HDB_PATH_MAX 127        /**< longest store path */
+#define HDB_EVENT_ITEMS_MAX 256 /**< entries of g_EventItemList */
 #define HDB_TAG_LEN 64
 #define HDB_BUSY_TIMEOUT_MS 5000
 
-/* A device instance handle. The hooks of g_OperateFunc interpret it; with
+/** A device instance handle. The hooks of g_OperateFunc interpret it; with
  * the default hooks it points to the device's name text (the instance name
  * the data center knows). */
 typedef void *THdbDevInst;
@@ -258,32 +268,32 @@ struct TRptDataItem;
 
 #pragma pack(push, 1)
 
-/* One measurement of an event definition or a freeze task. A null devInst
+/** One measurement of an event definition or a freeze task. A null devInst
  * in an event definition stands for the event's default device. */
 typedef struct TMeasDef {
   THdbDevInst devInst;
   char strTag[HDB_TAG_LEN];
 } TMeasDef;
 
-/* An event definition, owned by the app (the table keeps a pointer). */
+/** An event definition, owned by the app (the table keeps a pointer). */
 typedef struct TEventDef {
   uint16_t eventId;
   TMeasDef *measDefs;
   int32_t MeasCount;
 } TEventDef;
 
-/* One entry of the event item table; a null def ends the used part. */
+/** One entry of the event item table; a null def ends the used part. */
 typedef struct TEventItemDesc {
-  const char *name; /* for listings only */
+  const char *name; /**< for listings only */
   TEventDef *def;
 } TEventItemDesc;
 
 typedef struct TEventListDef {
-  int32_t count;          /* entries added */
-  TEventItemDesc *items;  /* initially g_EventItemList */
+  int32_t count;          /**< entries added */
+  TEventItemDesc *items;  /**< initially g_EventItemList */
 } TEventListDef;
 
-/* The six device/measurement hooks the event and freeze stores call. A
+/** The six device/measurement hooks the event and freeze stores call. A
  * measurement definition is opaque to the stores; with the default hooks it
  * is the tag text. The value buffers handed to getMeasItemValue are
  * zero-filled and hold at least 256 bytes: a hook writes a terminated text
@@ -306,32 +316,32 @@ TTU_STATIC_ASSERT(sizeof(TEventItemDesc) == 2 * sizeof(void *), "TEventItemDesc 
 TTU_STATIC_ASSERT(sizeof(TEventListDef) == 4 + sizeof(void *), "TEventListDef layout");
 TTU_STATIC_ASSERT(sizeof(TOperateFunc) == 6 * sizeof(void *), "TOperateFunc layout");
 
-/* The history directory, initially "/data/app/db/history"; store paths are
+/** The history directory, initially "/data/app/db/history"; store paths are
  * built from it at each call. */
 TTU_API extern char g_strHistory[HDB_HISTORY_DIR_LEN];
 TTU_API extern TEventItemDesc g_EventItemList[HDB_EVENT_ITEMS_MAX];
 TTU_API extern TEventListDef g_EventListDef;
-/* Replace slots before using the stores (no lock guards the table). */
+/** Replace slots before using the stores (no lock guards the table). */
 TTU_API extern TOperateFunc g_OperateFunc;
 
-/* The history directory (the global itself). */
+/** The history directory (the global itself). */
 TTU_API const char *DBC_GetHistoryDir(void);
-/* Copies dir into g_strHistory; a null dir or one of more than 127
+/** Copies dir into g_strHistory; a null dir or one of more than 127
  * characters is ignored (the directory stays as it was). */
 TTU_API void DBC_SetHistoryDir(const char *dir);
-/* Reads "%04d-%02d-%02d %02d:%02d:%02d" into the clock's six calendar
+/** Reads "%04d-%02d-%02d %02d:%02d:%02d" into the clock's six calendar
  * fields (the millisecond is not touched); the number of fields read. */
 TTU_API int StringToFdt(const char *text, OslClock *clock);
 
-/* Copies *desc to entry `count` of the table: 1, or 0 when 256 entries
+/** Copies *desc to entry `count` of the table: 1, or 0 when 256 entries
  * exist already (or desc is null). */
 TTU_API int HDB_EVT_AddEventItemDesc(const TEventItemDesc *desc);
-/* The first entry whose definition has the code (16 bits), or null. */
+/** The first entry whose definition has the code (16 bits), or null. */
 TTU_API TEventItemDesc *HDB_EVT_GetEventItemDesc(int eventId);
-/* Prints every definition with its measurements (the argument is unused). */
+/** Prints every definition with its measurements (the argument is unused). */
 TTU_API void HDB_EVT_PrintList(int unused);
 
-/* Fills *event from the definition: the code (with bit 3 set when flag is
+/** Fills *event from the definition: the code (with bit 3 set when flag is
  * non-zero), the time, and a new "body" array of {"dev", "tag", "val"}, one
  * per measurement, the value read through getMeasItemValue (with the
  * default hook one blocking data-center read per measurement, up to the
@@ -339,20 +349,20 @@ TTU_API void HDB_EVT_PrintList(int unused);
  * owns body (cJSON_Delete). Always 1. */
 TTU_API int HDB_CreateEventItem(TEvent *event, const TEventDef *def, THdbDevInst defaultDev,
                                 OslClock time, uint8_t flag);
-/* Appends the event to the store (creating file and table when missing):
+/** Appends the event to the store (creating file and table when missing):
  * 1 stored, 0 not. The body is stored as compact JSON, SQL NULL without. */
 TTU_API int HDB_InsertEventItem(const TEvent *event, const char *store);
-/* Publishes the event to other apps as this app's "ext_event_rpt"
+/** Publishes the event to other apps as this app's "ext_event_rpt"
  * notification (topic "<app>/notify/event/STAR/ext_event_rpt", STAR being a
  * literal asterisk) in the framework's request envelope, with "timestamp"
  * (now), "eventId" ("%04X") and a copy of the body. Nothing is awaited. */
 TTU_API void HDB_PublishEventItem(const TEvent *event);
 
-/* Row callback of HDB_Event_Search: the event is valid during the call only
+/** Row callback of HDB_Event_Search: the event is valid during the call only
  * (its body, null when the row's value is not JSON, is deleted afterwards);
  * non-zero stops the search. Runs on the searching thread. */
 typedef int (*THdbEventCallback)(TEvent *event, void *arg);
-/* Visits the rows in insertion order whose time lies within the bounds
+/** Visits the rows in insertion order whose time lies within the bounds
  * (whole seconds, both inclusive; null means unbounded) and, for a non-zero
  * code, whose code is that code. 1 when the search ran (also without rows,
  * or without a callback, when no row is read), 0 when the store cannot be
@@ -360,29 +370,29 @@ typedef int (*THdbEventCallback)(TEvent *event, void *arg);
  * absent. */
 TTU_API int HDB_Event_Search(const char *store, uint16_t eventId, const OslClock *from,
                              const OslClock *to, THdbEventCallback callback, void *arg);
-/* A row callback that prints the event; returns 0. */
+/** A row callback that prints the event; returns 0. */
 TTU_API int USR_CB_EventDB_Print(TEvent *event, void *arg);
 
-/* Queues the event of a received report {"timestamp", "eventId", "body"} as
+/** Queues the event of a received report {"timestamp", "eventId", "body"} as
  * a UNION SOE record (members of another kind count as missing). The result
  * of the add: 1 queued (the queue then owns the event), 0 for a null or
  * non-object argument or when the SOE store is not initialised (nothing is
  * kept). */
 TTU_API int HDB_RT_AddEventJson(const cJSON *json);
-/* Event callback for MQTT_AddOnEventCb: 0 when the topic's level 4 is not
+/** Event callback for MQTT_AddOnEventCb: 0 when the topic's level 4 is not
  * "ext_event_rpt", else HDB_RT_AddEventJson of the message's "body". Runs on
  * the framework's receive thread; it only queues. Not registered by the
  * library. */
 TTU_API int OnMqttUserCb_Event_ExtEventRpt(const TTitleDef *title, cJSON *json);
 
-/* Store operations: CreateEventDBFile 1 created, 0 existed, -1 failed;
+/** Store operations: CreateEventDBFile 1 created, 0 existed, -1 failed;
  * DeleteEventDBData 0 run (table or not), -1 not opened; InsertEventItem 0
  * stored, -1 failed (it creates a missing table first). */
 TTU_API int CreateEventDBFile(const char *store);
 TTU_API int DeleteEventDBData(const char *store);
 TTU_API int InsertEventItem(const TEvent *event, const char *store);
 
-/* The default hooks. HDB_GetMeasItemValue reads the point's value from the
+/** The default hooks. HDB_GetMeasItemValue reads the point's value from the
  * data center (DBC_get_realtimedata_v2_mask_2, global time-out): 1 with the
  * value (at most 64 characters, terminated) in value, else 0 and "". */
 TTU_API int HDB_CmpDevInst_ValueString(THdbDevInst a, THdbDevInst b);
@@ -393,51 +403,54 @@ TTU_API const char *HDB_GetDevInst(THdbDevInst dev);
 TTU_API int HDB_GetMeasItemValue(THdbDevInst dev, const char *tag, char *value);
 TTU_API int HDB_SetMeasItemValue(struct TRptDataItem *item, const char *value);
 
-/* ---- Freeze tasks and freeze store ------------------------------------- */
+/** @} */
+
+/** @name Freeze tasks and freeze store */
+/** @{ */
 
 #define HDB_FRZ_TASKS_MAX 8
 #define HDB_FRZ_NAME_LEN 64
 
 #pragma pack(push, 1)
 
-/* A freeze task, copied whole when added. items stays the app's: it must
+/** A freeze task, copied whole when added. items stays the app's: it must
  * stay valid and unchanged while the task exists, and every item names its
  * device. */
 typedef struct TFrzTask {
-  uint8_t enable;               /* non-zero: active */
-  char name[HDB_FRZ_NAME_LEN];  /* also names the store */
-  OslClock startTime;           /* periods are counted from it */
-  uint8_t periodValue;          /* 0 switches the task off */
-  uint8_t periodUnit;           /* 1, 2 minute, 3 hour, 4 day, 5 30 days; 0 off */
+  uint8_t enable;               /**< non-zero: active */
+  char name[HDB_FRZ_NAME_LEN];  /**< also names the store */
+  OslClock startTime;           /**< periods are counted from it */
+  uint8_t periodValue;          /**< 0 switches the task off */
+  uint8_t periodUnit;           /**< 1, 2 minute, 3 hour, 4 day, 5 30 days; 0 off */
   uint8_t itemCount;
   TMeasDef *items;
 } TFrzTask;
 
-/* One point of a task's report data; value is a zero-filled buffer of the
+/** One point of a task's report data; value is a zero-filled buffer of the
  * size getMeasItemDef gave (64 with the default hooks). */
 typedef struct TRptDataItem {
   const void *def;
   char *value;
 } TRptDataItem;
 
-/* The points of one device. */
+/** The points of one device. */
 typedef struct TRptDevItem {
   THdbDevInst devInst;
   int32_t tagCount;
   TRptDataItem **dataItems;
 } TRptDevItem;
 
-/* A task's report data: its points grouped by device. */
+/** A task's report data: its points grouped by device. */
 typedef struct TRptData {
-  uint32_t m_nRptID;     /* 0 */
-  OslClock m_Timestamp;  /* zero */
+  uint32_t m_nRptID;     /**< 0 */
+  OslClock m_Timestamp;  /**< zero */
   int32_t m_nRptDevItemCount;
   TRptDevItem **m_pRptDevItems;
 } TRptData;
 
 typedef struct TTaskDealEntry {
   TFrzTask task;
-  TRptData *rptData; /* null for a task without items */
+  TRptData *rptData; /**< null for a task without items */
 } TTaskDealEntry;
 
 typedef struct TTaskDeal {
@@ -445,11 +458,11 @@ typedef struct TTaskDeal {
   TTaskDealEntry entries[HDB_FRZ_TASKS_MAX];
 } TTaskDeal;
 
-/* One snapshot row. */
+/** One snapshot row. */
 typedef struct TFrzData {
-  int32_t id;    /* the row's ID (0 when building) */
-  OslClock time; /* when the snapshot was taken */
-  cJSON *body;   /* [{"dev", "items": [{"tag", "val"}]}] */
+  int32_t id;    /**< the row's ID (0 when building) */
+  OslClock time; /**< when the snapshot was taken */
+  cJSON *body;   /**< [{"dev", "items": [{"tag", "val"}]}] */
 } TFrzData;
 
 #pragma pack(pop)
@@ -463,50 +476,50 @@ TTU_STATIC_ASSERT(sizeof(TTaskDeal) == 1 + HDB_FRZ_TASKS_MAX * sizeof(TTaskDealE
                   "TTaskDeal layout");
 TTU_STATIC_ASSERT(sizeof(TFrzData) == 13 + sizeof(void *), "TFrzData layout");
 
-/* The task table: null until the first add, then never freed. An entry is
+/** The task table: null until the first add, then never freed. An entry is
  * counted only once it is complete. */
 TTU_API extern TTaskDeal *g_pTaskDeal;
 
-/* Adds a copy of the task with its report data and creates its store: 1,
+/** Adds a copy of the task with its report data and creates its store: 1,
  * or 0 when eight tasks exist (or task is null). Duplicate names are
  * accepted; lookups find the first. */
 TTU_API int HDB_FRZ_TASK_Add(const TFrzTask *task);
-/* The stored copy of the first task of that name (its rptData follows it
+/** The stored copy of the first task of that name (its rptData follows it
  * in the entry), or null. */
 TTU_API TFrzTask *HDB_GetFrzTaskItem(const char *name);
-/* Starts "t_autoTask", which wakes at every minute boundary and freezes the
+/** Starts "t_autoTask", which wakes at every minute boundary and freezes the
  * due tasks (refreshing their report data first when update is non-zero);
  * Osl_TaskSpawn's result. The thread ends at once when no task was added. */
 TTU_API OslTaskEntry *HDB_StartFreezeTask(int update);
 TTU_API void *TaskEntry_FrzTask(void *update);
-/* Minutes of one period: units 3, 4, 5 give 60, 1440, 43200, others 1. */
+/** Minutes of one period: units 3, 4, 5 give 60, 1440, 43200, others 1. */
 TTU_API uint32_t GetPeriodMinute(uint8_t periodValue, uint8_t periodUnit);
-/* 1 when the whole minutes from start to now (seconds, unsigned difference)
+/** 1 when the whole minutes from start to now (seconds, unsigned difference)
  * are a multiple of the period's minutes; 0 when value or unit is 0. */
 TTU_API int IsTimeExpire(uint32_t now, const OslClock *start, uint8_t periodValue,
                          uint8_t periodUnit);
-/* Takes a snapshot of the task's points now (getMeasItemValue per point)
+/** Takes a snapshot of the task's points now (getMeasItemValue per point)
  * and appends it to its store: 1 stored, 0 not (unknown task included). */
 TTU_API int HDB_Freeze_Task(const char *name);
-/* Refreshes the task's report data, one data-center read per device: 0 for
+/** Refreshes the task's report data, one data-center read per device: 0 for
  * an unknown task, else 1. Values the answer lacks keep their text. */
 TTU_API int HDB_Update_Freeze_Data(const char *name);
 
-/* Row callback of HDB_Freeze_Search: the task name, the row (valid during
+/** Row callback of HDB_Freeze_Search: the task name, the row (valid during
  * the call; body, null when not JSON, is deleted afterwards); non-zero stops.
  * Runs on the searching thread. */
 typedef int (*THdbFreezeCallback)(const char *name, TFrzData *data, void *arg);
-/* As HDB_Event_Search, without a code: 1 ran, 0 not opened or no table. */
+/** As HDB_Event_Search, without a code: 1 ran, 0 not opened or no table. */
 TTU_API int HDB_Freeze_Search(const char *name, const OslClock *from, const OslClock *to,
                               THdbFreezeCallback callback, void *arg);
 
-/* Store operations, results as CreateEventDBFile, DeleteEventDBData and
+/** Store operations, results as CreateEventDBFile, DeleteEventDBData and
  * InsertEventItem. */
 TTU_API int createTaskFrzDbFile(const char *name);
 TTU_API int deleteAllDataItemOfTaskFrzDbFile(const char *name);
 TTU_API int insertDataItemIntoTaskFrzDbFile(const char *name, const TFrzData *data);
 
-/* Report data. HDB_CreateRptData: a new record of the task's items (free it
+/** Report data. HDB_CreateRptData: a new record of the task's items (free it
  * with HDB_FreeRptData), null for a null task or one without items. The add
  * calls give 0 for a null record or item (HDB_AddRptDevDataItem also when
  * the hook gives no definition or a size below 1, or memory runs out), else
@@ -522,52 +535,54 @@ TTU_API void HDB_DebugPrintRptData(const TRptData *rpt);
 TTU_API void HDB_DebugPrintRptDevItem(const TRptDevItem *devItem);
 TTU_API void HDB_DebugPrintRptDataItem(const TRptDataItem *item);
 
-/* ---- 698 object RAM and A-XDR transfer --------------------------------- */
+/** @} */
 
-/* The AC meter's 107 data objects (41 energy, 40 maximum-demand and 26
+/** @name 698 object RAM and A-XDR transfer
+ * The AC meter's 107 data objects (41 energy, 40 maximum-demand and 26
  * instantaneous registers) in one RAM image, each in a fixed slot, read from
  * and written to the data center as A-XDR frames on the framework
  * connection. Values are opaque bytes, kept as the data center sends them.
  * The RAM has no lock: one thread at a time (or the app's own lock). */
+/** @{ */
 
-#define OOP_OBJ_COUNT 107   /* rows of g_objValDesc */
-#define OOP_ITEM_MAX 512    /* items a T_SCU_Ram can register */
-#define OOP_VALUE_AREA 5068 /* bytes of the object slots */
+#define OOP_OBJ_COUNT 107   /**< rows of g_objValDesc */
+#define OOP_ITEM_MAX 512    /**< items a T_SCU_Ram can register */
+#define OOP_VALUE_AREA 5068 /**< bytes of the object slots */
 
-/* Frame fields of the object transfers (MQTT_AXDR_DBC_SRD arguments). */
-#define OOP_AXDR_KIND 1   /* first argument: byte 0 of the frame is 2 * 1 + 1 */
-#define OOP_AXDR_CLASS 5  /* second argument, bytes 26-27 */
-#define OOP_AXDR_READ 16  /* third argument, bytes 24-25: read an object */
-#define OOP_AXDR_WRITE 17 /* third argument: write an object */
-#define OOP_AXDR_HEADER 29     /* frame bytes before the data */
-#define OOP_AXDR_DATA_MAX 255  /* data bytes of a frame (its byte 28) */
-#define OOP_TRANSFER_TIMEOUT 3000 /* ms per object transfer */
+/** Frame fields of the object transfers (MQTT_AXDR_DBC_SRD arguments). */
+#define OOP_AXDR_KIND 1   /**< first argument: byte 0 of the frame is 2 * 1 + 1 */
+#define OOP_AXDR_CLASS 5  /**< second argument, bytes 26-27 */
+#define OOP_AXDR_READ 16  /**< third argument, bytes 24-25: read an object */
+#define OOP_AXDR_WRITE 17 /**< third argument: write an object */
+#define OOP_AXDR_HEADER 29     /**< frame bytes before the data */
+#define OOP_AXDR_DATA_MAX 255  /**< data bytes of a frame (its byte 28) */
+#define OOP_TRANSFER_TIMEOUT 3000 /**< ms per object transfer */
 
 #pragma pack(push, 1)
 
-/* One row of the object table. */
+/** One row of the object table. */
 typedef struct TObjValDesc {
-  uint32_t oad;     /* identifier * 65536 + attribute * 256 + element index */
-  uint8_t type;     /* 0x05 double-long, 0x12 long-unsigned, 0x65-0x6F composite */
-  int8_t scaler;    /* decimal scaler (power of ten) */
-  uint8_t len;      /* value bytes */
-  uint8_t spare;    /* 0 */
-  const char *name; /* GBK; instantaneous names begin with a tab */
+  uint32_t oad;     /**< identifier * 65536 + attribute * 256 + element index */
+  uint8_t type;     /**< 0x05 double-long, 0x12 long-unsigned, 0x65-0x6F composite */
+  int8_t scaler;    /**< decimal scaler (power of ten) */
+  uint8_t len;      /**< value bytes */
+  uint8_t spare;    /**< 0 */
+  const char *name; /**< GBK; instantaneous names begin with a tab */
 } TObjValDesc;
 
-/* A registered object: its row and its slot in valueArea. */
+/** A registered object: its row and its slot in valueArea. */
 typedef struct TObjValItem {
   const TObjValDesc *desc;
   uint8_t *value;
 } TObjValItem;
 
-/* The RAM image: 9168 bytes on the 32-bit terminal. Energy row i has its slot
+/** The RAM image: 9168 bytes on the 32-bit terminal. Energy row i has its slot
  * at i * 28, demand row i at 1148 + (i - 41) * 68, the instantaneous rows
  * from 3868 on; bytes 4820 to 5067 belong to no row. */
 typedef struct T_SCU_Ram {
   uint8_t valueArea[OOP_VALUE_AREA];
-  TObjValItem items[OOP_ITEM_MAX]; /* in registration order */
-  int32_t count;                   /* used items: 107 after OOP_InitScuRam */
+  TObjValItem items[OOP_ITEM_MAX]; /**< in registration order */
+  int32_t count;                   /**< used items: 107 after OOP_InitScuRam */
 } T_SCU_Ram;
 
 #pragma pack(pop)
@@ -577,47 +592,47 @@ TTU_STATIC_ASSERT(sizeof(TObjValItem) == 2 * sizeof(void *), "TObjValItem layout
 TTU_STATIC_ASSERT(sizeof(T_SCU_Ram) == OOP_VALUE_AREA + OOP_ITEM_MAX * 2 * sizeof(void *) + 4,
                   "T_SCU_Ram is 9168 bytes on a 32-bit target");
 
-/* The object table, in row order (energy 0-40, demand 41-80,
+/** The object table, in row order (energy 0-40, demand 41-80,
  * instantaneous 81-106); g_objValDescCount is 107. */
 TTU_API extern const TObjValDesc g_objValDesc[OOP_OBJ_COUNT];
 TTU_API extern const int32_t g_objValDescCount;
-/* The RAM; null before OOP_InitScuRam, then owned by the library for the
+/** The RAM; null before OOP_InitScuRam, then owned by the library for the
  * life of the process (never freed). */
 TTU_API extern T_SCU_Ram *g_pSCU_Ram;
 
-/* Allocates and zeroes a RAM, stores it in g_pSCU_Ram, registers the 107
+/** Allocates and zeroes a RAM, stores it in g_pSCU_Ram, registers the 107
  * objects and writes the test values of TestDebugRam; 1, or 0 when the RAM
  * cannot be allocated. Meant to be called once: a later call allocates a
  * new RAM and leaves the earlier one (and pointers into it) alive. */
 TTU_API int32_t OOP_InitScuRam(void);
-/* Writes recognisable values into every slot: energy and demand slots begin
+/** Writes recognisable values into every slot: energy and demand slots begin
  * with the little-endian int32 values 1 and 1, shorter values with the first
  * bytes of that pattern. No effect on null. */
 TTU_API void TestDebugRam(T_SCU_Ram *ram);
 
-/* The item of an object, or null when it is not registered (or before
+/** The item of an object, or null when it is not registered (or before
  * OOP_InitScuRam). Points into g_pSCU_Ram. */
 TTU_API TObjValItem *OOP_FindObjValItem(uint32_t oad);
-/* Copies length bytes from src into the object's slot, at most the slot's
+/** Copies length bytes from src into the object's slot, at most the slot's
  * size (longer values are cut; the rest of the slot keeps its bytes).
  * 1 stored; 0 for an object not in the table, a negative length, or a null
  * src with a positive length (nothing stored). */
 TTU_API int32_t OOP_SetObjValue(uint32_t oad, const uint8_t *src, int32_t length);
-/* Copies the object's len bytes into dest (room for the object's len, at
+/** Copies the object's len bytes into dest (room for the object's len, at
  * most 68) and stores len in *length. 1 copied; 0 for an object not in the
  * table or a null argument (nothing written). */
 TTU_API int32_t OOP_GetObjValue(uint32_t oad, uint8_t *dest, int32_t *length);
 
-/* One object read from the data center (3000 ms): 1 when answered, the
+/** One object read from the data center (3000 ms): 1 when answered, the
  * answer's items stored into their slots (items of objects not in the
  * table, and items the answer's bytes do not hold whole, are skipped);
  * 0 when not answered, the RAM unchanged. Blocks the calling thread. */
 TTU_API int32_t OOP_ReadSingleFromDB(uint32_t oad);
-/* One object's slot written to the data center (3000 ms): 1 when answered
+/** One object's slot written to the data center (3000 ms): 1 when answered
  * (the answer is not examined), 0 when not answered. An object not in the
  * table sends nothing and gives 0. */
 TTU_API int32_t OOP_WriteSingleToDB(uint32_t oad);
-/* The single transfers for the energy rows (0-40), the demand rows (41-80)
+/** The single transfers for the energy rows (0-40), the demand rows (41-80)
  * or the instantaneous rows (81-106), in row order; always 1 (the single
  * results are not used). Up to 3 s per object. */
 TTU_API int32_t OOP_ReadEnergyBlockFromDB(void);
@@ -627,7 +642,7 @@ TTU_API int32_t OOP_WriteEnergyBlockToDB(void);
 TTU_API int32_t OOP_WriteDemandBlockToDB(void);
 TTU_API int32_t OOP_WriteInsBlockToDB(void);
 
-/* Sends one A-XDR frame to the data center on "<app>/dataCenter/A-XDR" and
+/** Sends one A-XDR frame to the data center on "<app>/dataCenter/A-XDR" and
  * waits for the answer that carries its frame number (bytes 1-2, a
  * process-wide counter advanced for every frame, the first being 1).
  * kind, cls and op go to bytes 0 (2 * kind + 1), 26-27 and 24-25; data (may
@@ -644,9 +659,10 @@ TTU_API int32_t MQTT_AXDR_DBC_SRD(uint8_t kind, uint16_t cls, uint16_t op, uint8
 
 
 
-/* ---- 104 SOE and operation journals ------------------------------------ */
+/** @} */
 
-/* Two journals of 1024 items for 104 operation: the SOE journal (104
+/** @name 104 SOE and operation journals
+ * Two journals of 1024 items for 104 operation: the SOE journal (104
  * address, state, time of telesignal changes) and the operation log. Each is
  * a binary image in the working directory (".//soe.bin", ".//log.bin"),
  * stored byte for byte (little-endian), and a text file rewritten whole at
@@ -663,41 +679,42 @@ TTU_API int32_t MQTT_AXDR_DBC_SRD(uint8_t kind, uint16_t cls, uint16_t op, uint8
  *
  * The journals have no lock: one thread at a time writes them (the app's
  * own rule). The images are loaded only by the loaders (HDB104_Init). */
+/** @{ */
 
-#define HDB104_JOURNAL_ITEMS 1024                       /* items of either journal */
-#define HDB104_JOURNAL_ROOT "/mnt/nand/VELM/HISTORY"    /* default text-file root */
-#define HDB104_JOURNAL_ROOT_LEN 128                     /* roots of at most 127 characters */
-#define HDB104_LOG_TEXT_MAX 64                          /* characters of a log text */
+#define HDB104_JOURNAL_ITEMS 1024                       /**< items of either journal */
+#define HDB104_JOURNAL_ROOT "/mnt/nand/VELM/HISTORY"    /**< default text-file root */
+#define HDB104_JOURNAL_ROOT_LEN 128                     /**< roots of at most 127 characters */
+#define HDB104_LOG_TEXT_MAX 64                          /**< characters of a log text */
 #define HDB104_SOE_IMAGE_SIZE 14340
 #define HDB104_LOG_IMAGE_SIZE 77828
 
 #pragma pack(push, 1)
 
-/* One SOE journal item (14 bytes). */
+/** One SOE journal item (14 bytes). */
 typedef struct TSoeJournalItem {
   OslClock clock;
   uint8_t spare1;
-  uint16_t addr;  /* 104 address of the telesignal */
-  uint8_t value;  /* state */
+  uint16_t addr;  /**< 104 address of the telesignal */
+  uint8_t value;  /**< state */
   uint8_t spare2;
 } TSoeJournalItem;
 
-/* The SOE journal, the image of "soe.bin". */
+/** The SOE journal, the image of "soe.bin". */
 typedef struct TSoeJournal {
-  uint16_t index;   /* slot of the next entry, 0 to 1023 */
-  uint16_t wrapped; /* 1 once the index has wrapped */
+  uint16_t index;   /**< slot of the next entry, 0 to 1023 */
+  uint16_t wrapped; /**< 1 once the index has wrapped */
   TSoeJournalItem items[HDB104_JOURNAL_ITEMS];
 } TSoeJournal;
 
-/* One operation-log item (76 bytes). */
+/** One operation-log item (76 bytes). */
 typedef struct TLogJournalItem {
   OslClock clock;
   uint8_t logType;
   uint8_t logValue;
-  char text[HDB104_LOG_TEXT_MAX + 1]; /* terminated when written by the library */
+  char text[HDB104_LOG_TEXT_MAX + 1]; /**< terminated when written by the library */
 } TLogJournalItem;
 
-/* The operation log, the image of "log.bin". */
+/** The operation log, the image of "log.bin". */
 typedef struct TLogJournal {
   uint16_t index;
   uint16_t wrapped;
@@ -716,69 +733,69 @@ TTU_STATIC_ASSERT(sizeof(TSoeJournal) == HDB104_SOE_IMAGE_SIZE, "TSoeJournal is 
 TTU_STATIC_ASSERT(offsetof(TLogJournal, items) == 4, "TLogJournal layout");
 TTU_STATIC_ASSERT(sizeof(TLogJournal) == HDB104_LOG_IMAGE_SIZE, "TLogJournal is 77828 bytes");
 
-/* The journals: zeroed at start, then as loaded and appended. */
+/** The journals: zeroed at start, then as loaded and appended. */
 TTU_API extern TSoeJournal g_Save_SOE_Bin;
 TTU_API extern TLogJournal g_Save_LogSOE_Bin;
 
 struct T104Db;
 
-/* Replaces the root "/mnt/nand/VELM/HISTORY" of both text files (the
+/** Replaces the root "/mnt/nand/VELM/HISTORY" of both text files (the
  * files become "<root>/SOE/soe.msg" and "<root>/ULOG/ulog.msg"). Call it
  * before HDB104_Init. A null root or one of more than 127 characters is
  * ignored with a console line; the root stays as it was. */
 TTU_API void HDB104_SetJournalRoot(const char *root);
 
-/* Loads both images from the working directory where their files exist
+/** Loads both images from the working directory where their files exist
  * (LoadSoeBinFile, LOG_LoadSoeBinFile), then logs the current clock with
  * logType 1, logValue 1 and "104APP started." (HDB_Add_LOG). Always 1. */
 TTU_API int32_t HDB104_Init(void);
 
-/* Journals an SOE record: its dev and name are looked up in db
+/** Journals an SOE record: its dev and name are looked up in db
  * (CheckSoeExist); when found, clock, address and value are appended to
  * g_Save_SOE_Bin (SaveSoeItem) and the SOE text file rewritten (SaveSoeFile).
  * The image is not saved: the app calls SaveSoeBinFile when it chooses.
  * 1 journaled; 0 when the device or point is not in db (or an argument is
  * null), nothing journaled. */
 TTU_API int32_t HDB_Add_SOE(struct T104Db *db, const TSoe *soe);
-/* The same as HDB_Add_SOE. */
+/** The same as HDB_Add_SOE. */
 TTU_API int32_t MSG_SaveSoeItem(struct T104Db *db, const TSoe *soe);
 
-/* Finds the device whose devInst is devInst, then the first telesignal of
+/** Finds the device whose devInst is devInst, then the first telesignal of
  * that device number named name; stores its 104 address in *addr (when addr
  * is not null). 1 found, 0 not (or db null; *addr untouched). */
 TTU_API int32_t CheckSoeExist(struct T104Db *db, const char *devInst, const char *name,
                               uint16_t *addr);
 
-/* Writes clock, addr and state into the SOE journal item at the write
+/** Writes clock, addr and state into the SOE journal item at the write
  * index and advances it (after slot 1023 it goes back to 0 and sets
  * wrapped). A write index out of range (a global changed by hand) counts as
  * a wrapped journal at 0. Neither file is written. A null clock appends
  * nothing. */
 TTU_API void SaveSoeItem(const OslClock *clock, uint16_t addr, uint8_t state);
 
-/* Logs an operation: clock, logType, logValue and text (cut to 64
+/** Logs an operation: clock, logType, logValue and text (cut to 64
  * characters; null is empty) into the log item at the write index, advanced
  * and wrapped as SaveSoeItem; then rewrites the log text file
  * (SaveLogSoeFile) and saves the image (LOG_SaveSoeBinFile). Result: that
  * save's, 1 written, 0 not; 0 and nothing logged for a null clock. */
 TTU_API int32_t HDB_Add_LOG(const OslClock *clock, uint8_t logType, uint8_t logValue,
                             const char *text);
-/* The same as HDB_Add_LOG. */
+/** The same as HDB_Add_LOG. */
 TTU_API int32_t LOG_SaveSoeItem(const OslClock *clock, uint8_t logType, uint8_t logValue,
                                 const char *text);
 
-/* Rewrite the SOE and log text files from the journals in memory. Always 0,
+/** Rewrite the SOE and log text files from the journals in memory. Always 0,
  * written or not (a file that cannot be opened is skipped). */
 TTU_API int32_t SaveSoeFile(void);
 TTU_API int32_t SaveLogSoeFile(void);
 
-/* Write the whole image (14340 or 77828 bytes) to ".//soe.bin" or
+/** Write the whole image (14340 or 77828 bytes) to ".//soe.bin" or
  * ".//log.bin": 1 when the file could be created (a short write, such as
  * on a full disk, is not detected), 0 when not. */
 TTU_API int32_t SaveSoeBinFile(void);
 TTU_API int32_t LOG_SaveSoeBinFile(void);
 
-/* Read ".//soe.bin" or ".//log.bin" over the start of the journal, at most
+/** Read ".//soe.bin" or ".//log.bin" over the start of the journal, at most
  * the image's size: the number of bytes read, 0 when the file does not
  * exist or cannot be read (the journal unchanged). A shorter file fills only
  * the start of the image; a write index out of range (a damaged file) is
@@ -788,11 +805,13 @@ TTU_API int32_t LOG_SaveSoeBinFile(void);
 TTU_API int32_t LoadSoeBinFile(void);
 TTU_API int32_t LOG_LoadSoeBinFile(void);
 
-/* The terminal id written in the journal text files (at most 63
+/** The terminal id written in the journal text files (at most 63
  * characters kept; the files show at most 31). Result: the stored id, or
  * null (nothing stored) for a null id. The device-information query hands
  * the terminal's serial number over here. */
 TTU_API const char *DBC_SetTTUId(const char *id);
+
+/** @} */
 
 TTU_EXTERN_C_END
 

@@ -17,10 +17,8 @@
 
 TTU_EXTERN_C_BEGIN
 
-/* ======================================================================== */
 /** @name TTU topic grammar and message envelopes */
 /** @{ */
-/* ======================================================================== */
 
 #define TTU_TITLE_LEVELS 10 /**< levels kept of a topic */
 #define TTU_TITLE_TAG_LEN 64 /**< per level: 63 characters and the terminator */
@@ -90,12 +88,10 @@ TTU_API int GetTokenValue(void);
 TTU_API char *GetTokenString(char *buf, int size);
 TTU_API const char *GetTTU_ESN(void);
 
-/* ======================================================================== */
 /** @} */
 
 /** @name Framework connection and dispatch */
 /** @{ */
-/* ======================================================================== */
 
 /** A request or event callback: the parsed topic and the message JSON (may be
  * null when the payload did not parse); nonzero means handled.
@@ -177,12 +173,10 @@ TTU_API int mqtt_msgarrvd(void *context, char *topicName, int topicLen, void *me
 TTU_API void mqtt_connlost(void *context, char *cause);
 TTU_API void mqtt_delivered(void *context, int token);
 
-/* ======================================================================== */
 /** @} */
 
 /** @name Request jobs and publish helpers */
 /** @{ */
-/* ======================================================================== */
 
 struct TJobNode;
 /** A job's response callback; runs on the receive thread with the job list
@@ -275,14 +269,10 @@ TTU_API void PrintJson(cJSON *json);
 /** One synchronous and one asynchronous device-information request. */
 TTU_API void testMqtt(void);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name OS management calls */
-/** @{ */
-/* ======================================================================== */
-
-/* One synchronous request per command of the OS management service
+/** @name OS management calls
+ * One synchronous request per command of the OS management service
  * ("OS-system"), on "<app>/OS-system/JSON/request/<command>", matched by its
  * numeric token. Every call returns 1 when the service answered with
  * "statusCode" 0 or without "statusCode", and 0 on a null record (nothing
@@ -302,6 +292,7 @@ TTU_API void testMqtt(void);
  * fields alone, as do absent members. Lists stop at the record's capacity;
  * count says how many entries were stored (elements that are not objects are
  * skipped). "in" fields are read to build the request. */
+/** @{ */
 
 #define TTU_OSS_DESC_LEN 128  /**< statusDesc of every OS record */
 #define TTU_OSS_CONTAINERS 32 /**< TOssContainerInfoList entries */
@@ -569,14 +560,10 @@ TTU_API int MQTT_OSS_Reboot(int timeoutMs);
  * receive thread. */
 TTU_API void MQTT_OSS_SendKeepAliveResp(int token);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Device service, time, reboot and calibration calls */
-/** @{ */
-/* ======================================================================== */
-
-/* Calls of the device service ("esdk"), of the OS management service for a
+/** @name Device service, time, reboot and calibration calls
+ * Calls of the device service ("esdk"), of the OS management service for a
  * reboot and the clock, and of a calibration app. All are synchronous
  * requests: 1 on success, 0 on failure, on a time-out (the request
  * machinery prints its time-out line; nothing is changed) or when the
@@ -584,6 +571,7 @@ TTU_API void MQTT_OSS_SendKeepAliveResp(int token);
  * nothing. Answers are read on the calling thread after they arrived; texts
  * are copied bounded and terminated, members of another JSON type count as
  * absent. */
+/** @{ */
 
 #define TTU_ESDK_RESOURCES 16
 #define TTU_ESDK_MODULES 4
@@ -736,17 +724,14 @@ TTU_API int MQTT_JcAPP_GetCoeff(const char *target, TJcCoeff *coeffs, int *count
  * stored then). */
 TTU_API char *GetZxCodeDesc(const cJSON *answer, TZxCodeDesc *out);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Frame monitor */
-/** @{ */
-/* ======================================================================== */
-
-/* Frames an app sends or receives, queued in a ring while monitoring is on
+/** @name Frame monitor
+ * Frames an app sends or receives, queued in a ring while monitoring is on
  * and published hex-encoded by the task "t_sendFrame" to the frame log
  * server on "<app>/set/request/logserver/framelog". Other apps switch an
  * app's monitoring with a "frame_ctrl" notification. */
+/** @{ */
 
 #define TTU_FRAME_SLOTS_MIN 2
 #define TTU_FRAME_SLOTS_MAX 32767

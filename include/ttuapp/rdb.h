@@ -17,10 +17,8 @@
 
 TTU_EXTERN_C_BEGIN
 
-/* ======================================================================== */
 /** @name Point model and real-time tables */
 /** @{ */
-/* ======================================================================== */
 
 /** Storage formats of TYcItem.raw (valueType). */
 #define RDB_VT_FLOAT 0    /**< float32; the value field itself is the value */
@@ -281,14 +279,10 @@ TTU_API const char *GetDataType104String(int32_t type);
 /** The name of the first row whose type104 is the low byte of type104; "" when none. */
 TTU_API const char *Get104DataTypeString(int32_t type104);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Change detection and upload */
-/** @{ */
-/* ======================================================================== */
-
-/* Each call works on the first instance of g_localDB with the keys devNo and
+/** @name Change detection and upload
+ * Each call works on the first instance of g_localDB with the keys devNo and
  * instNo and runs on the caller's thread. Requests go through the
  * data-center client with its global time-out (DBC_GetGlobalTimeout), so a
  * call blocks for up to one time-out per batch (a time-out of 0 or less
@@ -297,6 +291,7 @@ TTU_API const char *Get104DataTypeString(int32_t type104);
  * selected. Entries carry quality "1" and
  * the timestamp of the item's updateSecond on today's date; telemetry
  * values of the integer formats go as the raw scaled integer. */
+/** @{ */
 
 /** Active reports of 256 items at most each, in array order: every item for
  * mask 0, else the items whose status has a bit of mask. The status bits of
@@ -340,14 +335,10 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
                                 const char *deviceType, const char *nodeID,
                                 const char *productID, TDbcGuid *guid);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Thresholds and ratios */
-/** @{ */
-/* ======================================================================== */
-
-/* Telemetry and counter points of the 104 database carry a threshold text
+/** @name Thresholds and ratios
+ * Telemetry and counter points of the 104 database carry a threshold text
  * ("value[%],address,number") and a ratio text ("ratio,numerator,
  * denominator", where a numerator or denominator is a constant or "@" and
  * the hexadecimal address of a parameter item whose value is the factor).
@@ -355,6 +346,7 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
  * ratio realRatio is computed on request. Fields are separated by ","; empty
  * fields do not count; texts are read up to 255 characters. Every call runs
  * on the caller's thread; none allocates. */
+/** @{ */
 
 /** thrType */
 #define RDB104_THR_NONE 0     /**< no threshold (its value is 0) */
@@ -413,14 +405,10 @@ TTU_API float GetYmRealRatioValue(struct T104Db *db, struct T104YmItem *item);
  * such device, or no point with a reference). */
 TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float value);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name 104 device list */
-/** @{ */
-/* ======================================================================== */
-
-/* A 104 station's configuration, devices and point tables (T104Db), read
+/** @name 104 device list
+ * A 104 station's configuration, devices and point tables (T104Db), read
  * from one JSON parameter file, and the lighter device list TDevList read
  * from a device-list file. Every point carries its 104 information object
  * address and the number of its device. The device list is registered with
@@ -435,6 +423,7 @@ TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float val
  * in place, each request blocking for up to its time-out. Data-center
  * requests go through the data-center client, which prints its own errors;
  * failed requests leave the records unchanged. */
+/** @{ */
 
 #define RDB104_DEVLIST_NAME "104devlist" /**< list name of RDB104_UpdateDevListDb */
 #define RDB104_MANUID_DEFAULT "1234"     /**< manuID of a device-list entry without one */
@@ -720,14 +709,10 @@ TTU_API int32_t RDB104_GetParmItemValueFromDB(T104Db *db, T104ParamItem *item);
  * null item, or the request failed). */
 TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Reference database from JSON */
-/** @{ */
-/* ======================================================================== */
-
-/* A reference database mirrors, inside the app, points that other apps own
+/** @name Reference database from JSON
+ * A reference database mirrors, inside the app, points that other apps own
  * at the data center: devices and their points named in a JSON file,
  * registered or resolved at the data center, whose values and parameter
  * values are then pulled by device number. Two forms: TRefDb, a device list
@@ -737,6 +722,7 @@ TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
  * held as text per device. Unless said otherwise the calls behave as the
  * like-named RDB104_ calls (results, capacities, printed lines, no lock).
  * Arrays come from the loaders and are never freed. */
+/** @{ */
 
 #pragma pack(push, 1)
 
@@ -928,14 +914,10 @@ TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag2(T104DevItem *dev, const char *na
  * that its next call overwrites ("" for a null name). */
 TTU_API char *GetModelName(const char *dev);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Composite signal engine */
-/** @{ */
-/* ======================================================================== */
-
-/* A composite signal is a point computed from other points: a postfix
+/** @name Composite signal engine
+ * A composite signal is a point computed from other points: a postfix
  * sequence of operations read from a configuration file (EXP_Init) and
  * evaluated on request (EXP_ProcessComposite), its result written into a
  * target point of the local database. Operands name local points by
@@ -945,6 +927,7 @@ TTU_API char *GetModelName(const char *dev);
  * The chain of signals, the evaluation stack and the reference database
  * given to EXP_Init are process-wide and unguarded: evaluations must not
  * run on two threads at once, nor beside writers of the points they use. */
+/** @{ */
 
 /** TExpPoint.kind */
 #define EXP_KIND_LOCAL_YC 0 /**< local telemetry (point type 0, address not 0) */

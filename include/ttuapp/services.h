@@ -17,12 +17,8 @@
 
 TTU_EXTERN_C_BEGIN
 
-/* ======================================================================== */
-/** @name Carrier router requests and reports */
-/** @{ */
-/* ======================================================================== */
-
-/* Calls of the carrier router app ("ccoRouter"): one synchronous request per
+/** @name Carrier router requests and reports
+ * Calls of the carrier router app ("ccoRouter"): one synchronous request per
  * router service on "<app>/ccoRouter/JSON/<op>/request/<word>", members
  * "token" (a number), "timestamp" (format 1), "prio", then the service's own.
  * Addresses travel as 12 lower-case hexadecimal characters, frames as base64.
@@ -41,6 +37,7 @@ TTU_EXTERN_C_BEGIN
  * request's own answer; CCO_UserMqttArrivedUserCb, installed by the app as
  * the framework's arrival hook, stores them in g_CCONotifyReport and hands
  * found meters, offline nodes and concurrent-read results to the callbacks. */
+/** @{ */
 
 #define TPLC_ADDR_LEN 6            /**< bytes of a meter or module address */
 #define TPLC_REASON_LEN 256        /**< the router's failure text, terminated */
@@ -138,12 +135,12 @@ typedef struct TPlcModeInfoData {
 
 /** @} */
 
-/** @name The report store */
-/** @{ */
-/* Each done flag is 1 once a report of its kind has been stored; the query
+/** @name The report store
+ * Each done flag is 1 once a report of its kind has been stored; the query
  * of that kind clears it before sending. List reports hold a new array of
  * count element pointers per report, never freed (pointers handed out stay
  * valid for the life of the process). */
+/** @{ */
 
 typedef struct TCcoNetTopoRpt {
   TNetTopoNode **nodes;
@@ -235,10 +232,10 @@ typedef struct TConcurrentRpt {
 
 /** @} */
 
-/** @name Request records */
-/** @{ */
-/* status: a byte the library leaves untouched. reason: the router's text,
+/** @name Request records
+ * status: a byte the library leaves untouched. reason: the router's text,
  * copied bounded and terminated when it refuses. */
+/** @{ */
 
 typedef struct TPlcMasterNode {
   uint8_t addr[TPLC_ADDR_LEN];
@@ -555,14 +552,10 @@ TTU_API int RDB_PLC_MeteringCtrl(TPlcValue *rec, int timeoutMs);
 TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
 
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Serial-port manager and virtual serial ports */
-/** @{ */
-/* ======================================================================== */
-
-/* Calls of the serial-port manager app ("uartManager") and virtual serial
+/** @name Serial-port manager and virtual serial ports
+ * Calls of the serial-port manager app ("uartManager") and virtual serial
  * ports. Requests go to "<app>/uartManager/JSON/<op>/request/<port>/<word>"
  * with "token" (a number) and "timestamp" (format 1) first; the manager says
  * success with "status" "OK" (any letter case). Every request call takes
@@ -572,6 +565,7 @@ TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
  * beyond the record's arrays (nothing sent). Port names are single topic
  * levels. Calls block the calling thread; never call them from a framework
  * callback. */
+/** @{ */
 
 #define TCOM_STATUS_LEN 64   /**< the manager's status text, terminated */
 #define TCOM_DATA_MAX 2048   /**< bytes of a transfer, each way */
@@ -723,14 +717,10 @@ TTU_API int RDB_COM_MGNT_ReadBytes(TVcom *port, uint8_t *dest, int *count, int t
 TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Wireless modem manager requests */
-/** @{ */
-/* ======================================================================== */
-
-/* Requests to the wireless modem manager (wirelessDCM), one per service, on
+/** @name Wireless modem manager requests
+ * Requests to the wireless modem manager (wirelessDCM), one per service, on
  * "<app>/wirelessDCM/JSON/<op>/request/<word>". Every call takes its record
  * and a time-out in ms and blocks the calling thread until the answer or the
  * time-out (0 or less: the request is published and the call fails at once).
@@ -743,6 +733,7 @@ TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
  * copied bounded and always terminated (at most the field's width - 1
  * characters). The status byte is never written. No callback, no state:
  * calls may run on several threads at once. */
+/** @{ */
 
 #define TTU_WL_TEXT_LEN 64
 #define TTU_WL_CMD_LEN 256
@@ -907,14 +898,10 @@ TTU_API int RDB_WIRELESS_MGNT_GetTextCfg(TWlTextCfg *cfg, int timeoutMs);
 TTU_API int RDB_WIRELESS_MGNT_SendText(TWlText *text, int timeoutMs);
 TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Bluetooth manager requests */
-/** @{ */
-/* ======================================================================== */
-
-/* Requests to the Bluetooth manager (btManager) on
+/** @name Bluetooth manager requests
+ * Requests to the Bluetooth manager (btManager) on
  * "<app>/btManager/JSON/<op>/request/<word>", members at the top level of
  * the request after "token" and "timestamp". Every call takes its record and
  * a time-out in ms and blocks the calling thread until the answer or the
@@ -926,6 +913,7 @@ TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
  * another JSON type leave their fields as they were; texts are copied
  * bounded and always terminated. The status byte is never written. No
  * callback, no state: calls may run on several threads at once. */
+/** @{ */
 
 #define TTU_BLE_TEXT_LEN 64
 #define TTU_BLE_DATA_LEN 2048
@@ -1008,14 +996,10 @@ TTU_API int RDB_BLE_MGNT_GetConnectInfo(TBleConnectInfo *info, int timeoutMs);
 /** Sends "prio", "port" and "data" (the record's text unchanged). */
 TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
 
-/* ======================================================================== */
 /** @} */
 
-/** @name Acquisition and meter data requests */
-/** @{ */
-/* ======================================================================== */
-
-/* Requests to the data center and the acquisition manager over the
+/** @name Acquisition and meter data requests
+ * Requests to the data center and the acquisition manager over the
  * framework's connection (not the data-center client's): data
  * initialisation, registered devices by model, transparent frames to a
  * meter, acquisition files, and a meter's real-time values, history values,
@@ -1037,6 +1021,7 @@ TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
  * is empty is stored as null with count 0. When an allocation fails the
  * call gives 0 and leaves the outputs unchanged. No callback, no state:
  * calls may run on several threads at once. */
+/** @{ */
 
 #define TTU_ACQ_MODELS_MAX 8   /**< models of one devRegister query */
 #define TTU_ACQ_FRAME_MAX 256  /**< bytes of a transparent frame, each way */
