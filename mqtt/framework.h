@@ -144,6 +144,11 @@ void DispatchArrival(const char *topic, int cls, cJSON *json);
 
 // ---- Jobs -------------------------------------------------------------------
 
+// Lists an asynchronous job for a request on topic, JSON or (axdr) A-XDR,
+// without sending anything: MQTT_RequestAsync lists with it, then publishes.
+// False when the framework is not running or memory ran out.
+bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback callback,
+                  void *arg, int timeoutMs);
 // Wakes every synchronous waiter (the framework is stopping).
 void CancelWaiters();
 // Frees the jobs still listed (at the end of the framework).

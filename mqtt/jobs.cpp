@@ -160,6 +160,19 @@ const char *OrEmpty(const char *text) { return text ? text : ""; }
 
 }  // namespace
 
+bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback callback,
+                  void *arg, int timeoutMs) {
+  Gate gate;
+  if (!gate) return false;
+  JobRecord *job = NewJob(topic, axdr, OrEmpty(token), callback, arg);
+  if (!job) return false;
+  job->node.async = 1;
+  job->node.timeout = timeoutMs;
+  SemGuard g(g_SemJobList);
+  lstAdd(&g_ReqJobList, &job->node.node);
+  return true;
+}
+
 void CancelWaiters() {
   if (!g_SemJobList) return;
   SemGuard g(g_SemJobList);
@@ -227,15 +240,7 @@ TTU_API int MQTT_RequestAsync(const char *topic, int qos, const char *token, con
                               TJobCallback callback, void *arg, int timeoutMs,
                               const char *const *keys, const char *const *values, int count) {
   Gate gate;
-  if (!gate) return 0;
-  JobRecord *job = NewJob(topic, false, OrEmpty(token), callback, arg);
-  if (!job) return 0;
-  job->node.async = 1;
-  job->node.timeout = timeoutMs;
-  {
-    SemGuard g(g_SemJobList);
-    lstAdd(&g_ReqJobList, &job->node.node);
-  }
+  if (!gate || !ListAsyncJob(topic, false, token, callback, arg, timeoutMs)) return 0;
   PublishTTURequestKV(topic, qos, token, body, keys, values, count);
   return 1;
 }
