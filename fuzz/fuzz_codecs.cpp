@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (length % 4 == 0) {
     std::unique_ptr<unsigned char[]> out(new unsigned char[length / 4 * 3 + 1]);
-    g_seen = g_seen + static_cast<size_t>(base64_decode(c, static_cast<unsigned>(length), out.get()));
+    g_seen =
+        g_seen + static_cast<size_t>(base64_decode(c, static_cast<unsigned>(length), out.get()));
   }
 
   const size_t cap = data[1] % 33;

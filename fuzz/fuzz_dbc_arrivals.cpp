@@ -25,7 +25,8 @@ namespace {
 volatile size_t g_seen;
 
 void Touch(const char *text, size_t width) {
-  for (size_t i = 0; i < width && text[i]; ++i) g_seen = g_seen + static_cast<unsigned char>(text[i]);
+  for (size_t i = 0; i < width && text[i]; ++i)
+    g_seen = g_seen + static_cast<unsigned char>(text[i]);
 }
 void OnChanged(const char *model, const char *dev) {
   Touch(model, 64);

@@ -406,7 +406,8 @@ inline const std::vector<AnswerCase> &AnswerCases() {
          if (s == StatusStyle::Text)
            cJSON_AddStringToObject(o, "status", "OK@NUL@FAIL");
          else
-           cJSON_AddStringToObject(o, "statusCode", s == StatusStyle::Code0 ? "0@NUL@" : "200@NUL@");
+           cJSON_AddStringToObject(o, "statusCode",
+                                   s == StatusStyle::Code0 ? "0@NUL@" : "200@NUL@");
          cJSON_AddItemToObject(o, "body", ObjectBody());
          return WithNuls(o);
        }},
