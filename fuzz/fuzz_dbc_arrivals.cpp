@@ -79,11 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string payload = nul == std::string::npos ? std::string() : input.substr(nul + 1);
   __atomic_store_n(&g_bUseTrans, (selector & 8) ? 1 : 0, __ATOMIC_RELEASE);
   __atomic_store_n(&g_bSetSoeSub, (selector & 16) ? 1 : 0, __ATOMIC_RELEASE);
+  const char *stripped = ttu::wire::TransStripped(topic.c_str());
 
+  // One guarded record per row variant, made once (some are hundreds of
+  // kilobytes); only the rows whose filter takes the topic can write
+  // theirs, so only those are cleared before the arrival.
+  static std::vector<std::unique_ptr<ttutest::GuardedBytes>> records = [] {
+    std::vector<std::unique_ptr<ttutest::GuardedBytes>> v;
+    for (const ttutest::Row &r : ttutest::Rows())
+      v.push_back(std::make_unique<ttutest::GuardedBytes>(r.size ? r.size : 64));
+    return v;
+  }();
   const char *token = "12_345";
   struct Caller {
     const ttutest::Row *row;
-    std::unique_ptr<ttutest::GuardedBytes> out;
+    ttutest::GuardedBytes *out;
     TDbcReqTag tag;
     TDbcRespSlot slot;
   };
@@ -92,14 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int i = 0; i < DBC_HANDLER_ROWS; ++i) {
     Caller &c = callers[i];
     c.row = rows[i];
-    c.out = std::make_unique<ttutest::GuardedBytes>(c.row->size ? c.row->size : 64);
+    c.out = records[static_cast<size_t>(c.row - ttutest::Rows().data())].get();
+    if (stripped && s_mqtt_topic_eaqul(sCallbackHandlerTable[i].szTopic, stripped))
+      memset(c.out->record(), 0, c.row->size ? c.row->size : 64);
     ttu::dbc::Attach(sCallbackHandlerTable[i].nId, &c.tag, &c.slot, c.row->param, c.out->record(),
                      token);
   }
 
   // As msgarrvd: parse, strip the trans-mode levels, dispatch.
   ttu::wire::Json root = ttu::wire::ParsePayload(payload.data(), static_cast<int>(payload.size()));
-  if (const char *t = ttu::wire::TransStripped(topic.c_str())) _DBC_MqttRecvCallback(t, root.get());
+  if (stripped) _DBC_MqttRecvCallback(stripped, root.get());
 
   for (int i = 0; i < DBC_HANDLER_ROWS; ++i) {
     Caller &c = callers[i];
@@ -108,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       fprintf(stderr, "row %d param %d: written outside its record\n", c.row->row, c.row->param);
       abort();
     }
-    if (c.row->release) c.row->release(c.out->record());
+    if (c.row->release && c.slot.bAnswered) c.row->release(c.out->record());
   }
   return 0;
 }
