@@ -48,7 +48,11 @@ TEST_F(Garble, EveryGarblingStaysInsideTheRecords) {
   ASSERT_EQ(OOP_InitScuRam(), 1);
   const std::vector<std::pair<const char *, Reader>> readers = {
       {"register list",
-       Read<TOssRegisterList>([](TOssRegisterList *r, int t) { MQTT_OSS_GetRegisterList(r, t); })},
+       Read<TOssRegisterList>([](TOssRegisterList *r, int t) {
+         MQTT_OSS_GetRegisterList(r, t);
+         for (int32_t i = 0; i < r->count; ++i) free(r->list[i]);  // the caller's to free
+         free(r->list);
+       })},
       {"device", Read<TOssDevInfo>([](TOssDevInfo *r, int t) { MQTT_OSS_GetDevInfo(r, t); })},
       {"power",
        Read<TOssPowerStatus>([](TOssPowerStatus *r, int t) { MQTT_OSS_GetPowerStatus(r, t); })},
