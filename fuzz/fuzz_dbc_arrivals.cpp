@@ -111,6 +111,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // As msgarrvd: parse, strip the trans-mode levels, dispatch.
   ttu::wire::Json root = ttu::wire::ParsePayload(payload.data(), static_cast<int>(payload.size()));
+  // Marking texts that hold a NUL never loses a tree, and the marked tree
+  // still prints as JSON.
+  if (!root && ttu::wire::Json(cJSON_ParseWithLength(payload.data(), payload.size()))) {
+    fprintf(stderr, "a JSON payload was lost by the NUL marking\n");
+    abort();
+  }
+  if (root) {
+    ttu::wire::JsonText printed = ttu::wire::PrintCompact(root.get());
+    if (printed && !ttu::wire::Json(cJSON_Parse(printed.get()))) {
+      fprintf(stderr, "a marked tree does not print as JSON\n");
+      abort();
+    }
+  }
   if (stripped) _DBC_MqttRecvCallback(stripped, root.get());
 
   for (int i = 0; i < DBC_HANDLER_ROWS; ++i) {
