@@ -4,6 +4,7 @@
 
 #include <MQTTClient.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,23 @@ int LoadFlag(const int &flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE);
 void StoreFlag(int &flag, int value) { __atomic_store_n(&flag, value, __ATOMIC_RELEASE); }
 
 static_assert(offsetof(TDbcClient, nRunState) % sizeof(int) == 0, "nRunState is aligned");
+
+// While connected the task looks at the exit flag at least this often (an
+// app may set the flag itself); a loss or DBC_disconnect wakes it at once.
+constexpr std::chrono::milliseconds kWatchPeriod{2000};
+// Between connection attempts, and after a loss before the next one.
+constexpr std::chrono::milliseconds kRetryPause{3000};
+
+bool ExitRequested() { return LoadFlag(g_bDBC_Exit_request) != 0; }
+
+// Sleeps on the client's events until done() holds or the time has passed;
+// true when done() holds.
+template <class Done>
+bool SleepUntil(std::chrono::milliseconds limit, Done done) {
+  ClientState &c = Client();
+  std::unique_lock<std::mutex> g(c.events);
+  return c.changed.wait_for(g, limit, done);
+}
 
 // Paho's callback types, forwarding to the exported C callbacks.
 int OnArrived(void *ctx, char *topic, int len, MQTTClient_message *m) {
@@ -170,6 +188,15 @@ void SetRunState(int state) {
   Client().runState.store(state, std::memory_order_release);
   int *mirror = &sDbcClient.nRunState;  // aligned: see the definition of sDbcClient
   __atomic_store_n(mirror, state, __ATOMIC_RELAXED);
+  Announce();
+}
+
+void Announce() {
+  // Taking the lock orders the change before a sleeper's test of it: the
+  // sleeper either sees the change or is already waiting when notified.
+  ClientState &c = Client();
+  { std::lock_guard<std::mutex> g(c.events); }
+  c.changed.notify_all();
 }
 
 }  // namespace ttu::dbc
@@ -202,7 +229,13 @@ TTU_API void *sThread_dbc_mqtt(void *) {
   opts.keepAliveInterval = 20;
   opts.cleansession = 1;
 
+  auto end = [] {
+    StoreFlag(g_bDBC_Exit_request, 0);
+    Shutdown();
+    return nullptr;
+  };
   for (;;) {
+    const unsigned losses = Client().losses.load();
     rc = MQTTClient_connect(h, &opts);
     if (rc != MQTTCLIENT_SUCCESS) {
       printf("DBC Failed to connect, return code %d\n", rc);
@@ -221,21 +254,22 @@ TTU_API void *sThread_dbc_mqtt(void *) {
       // A receiving-mode request made while this connection was being set up
       // saw the client not connected yet: subscribe for it now.
       if (LoadFlag(g_bSetSoeSubReq) && !LoadFlag(g_bSetSoeSub)) SubDatabaseSOETitle();
+      // Lost while being set up: the callback's state was overwritten.
+      if (Client().losses.load() != losses) ttu::dbc::SetRunState(0);
     }
     puts("MQTT Enter loop.");
+    // Sleeps until the connection is lost or the task is asked to end.
     while (ttu::dbc::RunState() == 1) {
-      Osl_Delay(200);
-      if (LoadFlag(g_bDBC_Exit_request)) {
-        StoreFlag(g_bDBC_Exit_request, 0);
-        Shutdown();
-        return nullptr;
-      }
+      SleepUntil(kWatchPeriod, [] { return ttu::dbc::RunState() != 1 || ExitRequested(); });
+      if (ExitRequested()) return end();
     }
-    Osl_Delay(300);
+    // The pause before the next attempt; an exit request ends it (and the task).
+    if (SleepUntil(kRetryPause, ExitRequested)) return end();
   }
 }
 
 TTU_API void connlost(void *, char *cause) {
+  Client().losses.fetch_add(1);
   ttu::dbc::SetRunState(0);
   printf("\nConnection lost\n");
   printf("     cause: %s\n", cause ? cause : "(null)");
@@ -370,7 +404,21 @@ TTU_API int DBC_GetGlobalTimeout(void) { return g_nGlobalTimout; }
 
 TTU_API int DBC_get_runningstate(void) { return ttu::dbc::RunState(); }
 
-TTU_API void DBC_disconnect(void) { StoreFlag(g_bDBC_Exit_request, 1); }
+TTU_API void DBC_disconnect(void) {
+  StoreFlag(g_bDBC_Exit_request, 1);
+  ttu::dbc::Announce();
+}
+
+TTU_API int s_wait_dbc_connected(int timeoutMs) {
+  ClientState &c = Client();
+  auto connected = [] { return ttu::dbc::RunState() == 1; };
+  std::unique_lock<std::mutex> g(c.events);
+  if (timeoutMs < 0) {
+    c.changed.wait(g, connected);
+    return 1;
+  }
+  return c.changed.wait_for(g, std::chrono::milliseconds(timeoutMs), connected) ? 1 : 0;
+}
 
 TTU_API void DBC_PrintMQTTVersion(void) {
   MQTTClient_nameValue *info = MQTTClient_getVersionInfo();

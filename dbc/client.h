@@ -18,6 +18,14 @@ constexpr int kTokenLen = 64;  // token characters compared and kept per row
 struct ClientState {
   // 1 while connected and subscribed; mirrored into sDbcClient.nRunState.
   std::atomic<int> runState{0};
+  // Bumped by every connection loss, so a loss while a fresh connection is
+  // being set up is not hidden by the running state set afterwards.
+  std::atomic<unsigned> losses{0};
+
+  // Changes of the running state and exit requests are announced here: the
+  // connection task and the SOE forwarding task sleep on it.
+  std::mutex events;
+  std::condition_variable changed;
 
   // Held around each use of the MQTT handle by a publisher or subscriber and
   // while the handle is taken away; never held while waiting for an answer,
@@ -50,5 +58,9 @@ ClientState &Client();
 // The running state (1 while connected), safe from any thread.
 inline int RunState() { return Client().runState.load(std::memory_order_acquire); }
 void SetRunState(int state);
+
+// Wakes the threads sleeping on the client's events (after the state they
+// look at was changed).
+void Announce();
 
 }  // namespace ttu::dbc

@@ -7,6 +7,7 @@
 #include "dbc/exchange.h"
 #include "dbc/handlers.h"
 #include "dbc/realtime.h"
+#include "ttuapp/rdb.h"
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
@@ -28,12 +29,6 @@ std::string ClockText(const OslClock &clock) {
   snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d+0800", c.year, c.month, c.day,
            c.hour, c.minute, c.second, c.millisecond);
   return text;
-}
-
-// The model of a device name: its text before the first "_".
-std::string ModelOf(const char (&dev)[64]) {
-  std::string name = FieldText(dev);
-  return name.substr(0, name.find('_'));
 }
 
 void AddNames(cJSON *array, const char (*names)[64], int count) {
@@ -71,7 +66,7 @@ char *QueuedSoeBody(const TSoe *soe, const char *token, const char *timestamp, b
   cJSON *body = cJSON_AddArrayToObject(root, "body");
   cJSON *e = cJSON_CreateObject();
   cJSON_AddItemToArray(body, e);
-  cJSON_AddStringToObject(e, "model", ModelOf(soe->dev).c_str());
+  cJSON_AddStringToObject(e, "model", GetModelName(FieldText(soe->dev).c_str()));
   AddField(e, "dev", soe->dev);
   AddField(e, "event", soe->name);
   char status[8];

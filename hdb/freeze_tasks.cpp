@@ -3,7 +3,11 @@
 // period units and due rule, the refresh of a task's report data from the
 // data center, and the scheduler "t_autoTask", which wakes at every minute
 // boundary and also checks the minutes a long pass has run over.
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,12 +105,39 @@ class SystemClock : public FreezeClock {
     Osl_Get_Real_Time(&t);
     return static_cast<int64_t>(t.seconds) * 1000 + t.microseconds / 1000;
   }
-  // Sleeps in steps of at most a second, so that a clock set meanwhile is
-  // seen; a clock set back by more than a minute ends the sleep at once.
+  // Sleeps on a timer of the real-time clock set to t, which the system
+  // cancels when the clock is set: the scheduler then looks at the new time
+  // at once (a clock set forward past t ends the sleep anyway).
   bool SleepUntilMs(int64_t t) override {
+    const int timer = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+    if (timer < 0) return SleepInSteps(t);
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(t / 1000);
+    at.it_value.tv_nsec = static_cast<long>(t % 1000) * 1000000;
+    if (timerfd_settime(timer, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &at, nullptr) != 0) {
+      close(timer);
+      return SleepInSteps(t);
+    }
+    // Set before the timer was: a clock set back meanwhile is seen here.
+    if (!SetBack(t)) {
+      uint64_t expirations;
+      while (read(timer, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+      }
+    }
+    close(timer);
+    return true;
+  }
+
+ private:
+  // Over a minute to wait: the clock was set back since t was chosen.
+  bool SetBack(int64_t t) { return t - NowMs() > 61000; }
+
+  // Without such timers: steps of at most a second, so that a clock set
+  // meanwhile is seen; a clock set back by more than a minute ends the sleep.
+  bool SleepInSteps(int64_t t) {
     for (;;) {
       const int64_t remaining = t - NowMs();
-      if (remaining <= 0 || remaining > 61000) return true;
+      if (remaining <= 0 || SetBack(t)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(remaining, 1000)));
     }
   }

@@ -2,8 +2,9 @@
 // the reader "ZXDB" to the data center, one exchange per record. A record is
 // consumed once the data center has answered it (accepted or refused); one
 // that could not be sent (client not connected, no answer) stays first in
-// its queue and is sent again, in order, on a later pass.
-#include <chrono>
+// its queue and is sent again, in order, on a later pass. Between passes the
+// task sleeps until a record is added, the connection is back, or 20 ms
+// after a transport failure.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,8 +14,6 @@
 
 namespace ttu::hdb {
 namespace {
-
-constexpr std::chrono::milliseconds kPassInterval{20};
 
 struct Text {
   char s[65];
@@ -50,17 +49,14 @@ extern "C" TTU_API void *TaskSaveSoeToZxDB(void *) {
   using namespace ttu::hdb;
   std::unique_ptr<TSoe> soe(new TSoe);  // off the task's small stack
   for (;;) {
+    // While the client is not connected nothing is tried: the records wait
+    // until the connection is back.
+    if (DBC_get_runningstate() != 1) s_wait_dbc_connected(-1);
     const uint64_t seen = SoeAddCount();
-    bool blocked = true;
-    // While the client is not connected nothing is tried: the records wait.
-    if (DBC_get_runningstate() == 1)
-      blocked = !ForwardQueue(SOE_QUEUE_DI_EVT, soe.get()) || !ForwardQueue(SOE_QUEUE_ACTION, soe.get());
-    // A pass every 20 ms at the latest; one that could send everything waits
-    // no longer than until the next record is added.
-    if (blocked)
-      Osl_Delay(2);
+    if (ForwardQueue(SOE_QUEUE_DI_EVT, soe.get()) && ForwardQueue(SOE_QUEUE_ACTION, soe.get()))
+      WaitForSoe(seen);  // everything sent: until the next record is added
     else
-      WaitForSoe(seen, kPassInterval);
+      Osl_Delay(2);  // a transport failure: 20 ms before the next try
   }
   return nullptr;
 }

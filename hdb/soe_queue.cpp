@@ -296,10 +296,10 @@ uint64_t SoeAddCount() {
   return s.adds;
 }
 
-void WaitForSoe(uint64_t seen, std::chrono::milliseconds timeout) {
+void WaitForSoe(uint64_t seen) {
   State &s = S();
   std::unique_lock<std::mutex> g(s.mu);
-  s.added.wait_for(g, timeout, [&] { return s.adds != seen; });
+  s.added.wait(g, [&] { return s.adds != seen; });
 }
 
 }  // namespace ttu::hdb
@@ -482,10 +482,16 @@ TTU_API int32_t TSoeQueue_PutSoe(TSoeQueue *queue, const TSoe *soe) {
   TEvent *released = nullptr;
   int64_t dropped = 0;
   TSoe *buf;
+  bool forwarded;
   {
     std::lock_guard<std::mutex> g(S().mu);
     buf = PutL(queue, soe, &released, 0, &dropped);
+    // A record put straight into a forwarded queue wakes the forwarding task.
+    const int index = GlobalIndex(queue);
+    forwarded = buf && (index == SOE_QUEUE_DI_EVT || index == SOE_QUEUE_ACTION);
+    if (forwarded) ++S().adds;
   }
+  if (forwarded) S().added.notify_all();
   ReleaseEvent(released);
   if (dropped > 0) Journal().Drop(dropped);
   return buf ? 1 : 0;

@@ -3,7 +3,6 @@
 // afterwards, waiting for new records, and the allocator of the queues.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,10 +27,11 @@ bool PeekNextSoe(int handle, int queue, TSoe *dest, SoeTicket *ticket);
 // in the meantime (the reader then already stands on the oldest kept one).
 void CommitSoe(int handle, int queue, const SoeTicket &ticket);
 
-// Number of records added so far; WaitForSoe returns once it differs from
-// seen, or after the time-out.
+// Number of records added so far (also those put straight into the
+// database's DI_EVT and ACTION queues); WaitForSoe returns once it differs
+// from seen.
 uint64_t SoeAddCount();
-void WaitForSoe(uint64_t seen, std::chrono::milliseconds timeout);
+void WaitForSoe(uint64_t seen);
 
 // Allocator of the queue memory (calloc semantics); tests replace it to make
 // the initialisation fail.

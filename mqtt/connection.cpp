@@ -1,6 +1,12 @@
 // The framework's connection: configuration, the task "t_MQTT" that connects,
 // subscribes and runs the time-out scan, publish and subscribe, the
-// subscription registry, and the orderly end on MQTT_Disconnect.
+// subscription registry, and the orderly end on MQTT_Disconnect. Between its
+// passes the task sleeps until a job's time-out is due, a disconnect is
+// asked for, the connection is lost or the pause between attempts is over.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,18 +41,58 @@ std::atomic<int> g_deliveredToken{0};
 std::atomic<unsigned> g_losses{0};
 OslTaskEntry *g_task = nullptr;
 
-constexpr int kConnectPauseTicks = 100;  // 1 s between connection attempts
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kConnectPause{1000};  // between connection attempts
 
 bool DisconnectRequested() { return LoadInt(g_bDisconnectRequest) != 0; }
 
-// The pause between connection attempts, in task passes of one tick; false
-// when a disconnect was asked for meanwhile.
-bool PauseBeforeRetry() {
-  for (int i = 0; i < kConnectPauseTicks; ++i) {
-    if (DisconnectRequested()) return false;
+// What the task sleeps on: a count of the events that should wake it.
+struct TaskEvents {
+  std::mutex mu;
+  std::condition_variable cv;
+  uint64_t count = 0;
+};
+TaskEvents &Events() {
+  static auto *e = new TaskEvents;  // never destroyed: callbacks may run at exit
+  return *e;
+}
+
+uint64_t EventCount() {
+  std::lock_guard<std::mutex> g(Events().mu);
+  return Events().count;
+}
+
+// Sleeps until an event after seen, or until the time given.
+void SleepUntil(uint64_t seen, Clock::time_point until) {
+  TaskEvents &e = Events();
+  std::unique_lock<std::mutex> g(e.mu);
+  auto woken = [&] { return e.count != seen; };
+  if (until == Clock::time_point::max())
+    e.cv.wait(g, woken);
+  else
+    e.cv.wait_until(g, until, woken);
+}
+
+// Passes of the task until stop() holds or the time given has come: the
+// hook and the time-out scan, then sleep until an event, the next time-out
+// due or that time. The event count is read before stop() is tested, so an
+// event announced after the test cuts the sleep short.
+template <class Stop>
+void RunPasses(Stop stop, Clock::time_point until = Clock::time_point::max()) {
+  for (;;) {
+    const uint64_t seen = EventCount();
+    if (stop()) return;
+    MQTT_ProcessMsgQ();
     MQTT_ProcessTimeout();
-    Osl_Delay(1);
+    if (stop() || Clock::now() >= until) return;
+    SleepUntil(seen, std::min(until, NextTimeoutDue()));
   }
+}
+
+// The pause between connection attempts, with the time-out scan running;
+// false when a disconnect was asked for meanwhile.
+bool PauseBeforeRetry() {
+  RunPasses(DisconnectRequested, Clock::now() + kConnectPause);
   return !DisconnectRequested();
 }
 
@@ -125,6 +171,15 @@ wire::Drain &Users() {
 
 MQTTClient Client() { return g_client.load(); }
 
+void WakeTask() {
+  TaskEvents &e = Events();
+  {
+    std::lock_guard<std::mutex> g(e.mu);
+    ++e.count;
+  }
+  e.cv.notify_all();
+}
+
 }  // namespace ttu::mqtt
 
 using namespace ttu::mqtt;
@@ -199,12 +254,8 @@ TTU_API void *Task_Mqtt_Main(void *) {
     MQTT_SubAllTitles();
     StoreInt(g_bConnectStatus, 1);
     if (g_losses.load() != losses) StoreInt(g_bConnectStatus, 0);
-    while (LoadInt(g_bConnectStatus) == 1) {
-      MQTT_ProcessMsgQ();
-      MQTT_ProcessTimeout();
-      if (DisconnectRequested()) break;
-      Osl_Delay(1);
-    }
+    // Until the connection is lost or a disconnect is asked for.
+    RunPasses([] { return DisconnectRequested() || LoadInt(g_bConnectStatus) != 1; });
     if (DisconnectRequested()) break;
   }
   Teardown(handle);
@@ -212,7 +263,9 @@ TTU_API void *Task_Mqtt_Main(void *) {
 }
 
 TTU_API void MQTT_Disconnect(void) {
-  if (CurrentPhase() == kRunning) StoreInt(g_bDisconnectRequest, 1);
+  if (CurrentPhase() != kRunning) return;
+  StoreInt(g_bDisconnectRequest, 1);
+  WakeTask();
 }
 
 TTU_API int MQTT_GetConnectionStatus(void) { return LoadInt(g_bConnectStatus); }
@@ -222,6 +275,7 @@ TTU_API void MQTT_ProcessMsgQ(void) {}
 TTU_API void mqtt_connlost(void *, char *cause) {
   g_losses.fetch_add(1);
   StoreInt(g_bConnectStatus, 0);
+  WakeTask();
   printf("\nConnection lost\n");
   printf("     cause: %s\n", cause ? cause : "(null)");
 }

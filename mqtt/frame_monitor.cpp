@@ -4,7 +4,6 @@
 // to the frame log server, and the "frame_ctrl" notifications that switch
 // monitoring. The ring owns a frame's data from its put until it is taken or
 // dropped, and frees a dropped frame's data once.
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -56,7 +55,6 @@ void Free(void *block) {
   free(block);
 }
 
-constexpr int kIdleTicks = 50;  // 500 ms without a frame
 constexpr const char *kFrameLogWords = "/set/request/logserver/framelog";
 
 uint8_t LoadByte(const uint8_t &cell) { return __atomic_load_n(&cell, __ATOMIC_ACQUIRE); }
@@ -206,12 +204,15 @@ TTU_API int16_t *TFrameQueue_GetIndex(TFrameQueue *queue) {
 }
 
 TTU_API void TFrameQueue_UpdateIndex(TFrameQueue *queue) {
-  std::lock_guard<std::mutex> g(RingMutex());
-  if (!Ready(queue) || queue->readIndex != queue->writeIndex) return;
-  // Only a ring that still holds the frame at oldestIndex is full; an
-  // emptied one would hand its frames out a second time.
-  if (queue->oldestIndex != queue->writeIndex && queue->items[queue->oldestIndex].data)
+  {
+    std::lock_guard<std::mutex> g(RingMutex());
+    if (!Ready(queue) || queue->readIndex != queue->writeIndex) return;
+    // Only a ring that still holds the frame at oldestIndex is full; an
+    // emptied one would hand its frames out a second time.
+    if (queue->oldestIndex == queue->writeIndex || !queue->items[queue->oldestIndex].data) return;
     queue->readIndex = queue->oldestIndex;
+  }
+  FramePut().notify_all();  // frames to send again
 }
 
 TTU_API int TFrameQueue_Search(TFrameQueue *queue) {
@@ -350,14 +351,13 @@ TTU_API void *TaskFrame_Send(void *) {
   }
   for (;;) {
     TFrameNode frame;
-    bool got;
     {
+      // Sleeps until there is a frame to send: a put (or an index moved
+      // back by TFrameQueue_UpdateIndex) wakes the task.
       std::unique_lock<std::mutex> lk(RingMutex());
-      got = Get(&g_FrameMonitor, &frame);
-      // Up to 500 ms without a frame; a put wakes the task at once.
-      if (!got) FramePut().wait_for(lk, std::chrono::milliseconds(kIdleTicks * 10));
+      FramePut().wait(lk, [] { return Unread(&g_FrameMonitor) > 0; });
+      if (!Get(&g_FrameMonitor, &frame)) continue;
     }
-    if (!got) continue;
     char token[64] = {0};
     GetTokenString(token, sizeof token);
     PublishFrameMonitor(topic.c_str(), 0, token, &frame);

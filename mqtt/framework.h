@@ -6,6 +6,7 @@
 #include <MQTTClient.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -155,5 +156,14 @@ void CancelWaiters();
 void DropAllJobs();
 // Number of jobs listed.
 int JobCount();
+// When the time-out scan has the next asynchronous job to remove, if no
+// response comes first; time_point::max() when none is listed.
+std::chrono::steady_clock::time_point NextTimeoutDue();
+
+// ---- Task -------------------------------------------------------------------
+
+// Wakes "t_MQTT" to look again at the connection, the disconnect request and
+// the time-outs due (after whatever it should see has been changed).
+void WakeTask();
 
 }  // namespace ttu::mqtt

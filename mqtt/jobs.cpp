@@ -1,8 +1,10 @@
 // Request jobs: the job list, synchronous requests that sleep until their own
 // response has been handled (or the time-out), asynchronous requests and
 // their time-out scan, response matching and the two standard callbacks.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +160,32 @@ int RunSyncJob(const char *topic, bool axdr, const std::string &token, TJobCallb
 
 const char *OrEmpty(const char *text) { return text ? text : ""; }
 
+// Asynchronous jobs count their time in steps of 10 ms: every whole step
+// passed since the last count adds 10 to each one's elapsed, and the scan
+// removes a job once its elapsed exceeds its time-out. The count is taken
+// when the scan runs and before a job is listed, so a new job counts from
+// the step under way.
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kStep{10};
+constexpr int kStepMs = 10;
+Clock::time_point g_countedUpTo;  // guarded by g_SemJobList
+
+bool Pending(const TJobNode *job) { return job->async && !job->done; }
+
+// Adds the steps passed to the listed asynchronous jobs; g_SemJobList held.
+void CountElapsedL() {
+  const Clock::time_point now = Clock::now();
+  const int64_t steps = (now - g_countedUpTo) / kStep;
+  if (steps <= 0) return;
+  g_countedUpTo += steps * kStep;
+  const int64_t add = steps * kStepMs;
+  for (TListNode *n = lstFirst(&g_ReqJobList); n; n = lstNext(n)) {
+    TJobNode *job = reinterpret_cast<TJobNode *>(n);
+    if (Pending(job))
+      job->elapsed = static_cast<int32_t>(std::min<int64_t>(job->elapsed + add, INT32_MAX));
+  }
+}
+
 }  // namespace
 
 bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback callback,
@@ -168,8 +196,12 @@ bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback 
   if (!job) return false;
   job->node.async = 1;
   job->node.timeout = timeoutMs;
-  SemGuard g(g_SemJobList);
-  lstAdd(&g_ReqJobList, &job->node.node);
+  {
+    SemGuard g(g_SemJobList);
+    CountElapsedL();  // the listed jobs' time so far; this one counts from now
+    lstAdd(&g_ReqJobList, &job->node.node);
+  }
+  WakeTask();  // its time-out may be the first one due
   return true;
 }
 
@@ -186,6 +218,22 @@ void DropAllJobs() {
   // Only asynchronous jobs are left: synchronous callers unlist their own.
   TListNode *n;
   while ((n = lstGet(&g_ReqJobList)) != nullptr) FreeJob(RecordOf(reinterpret_cast<TJobNode *>(n)));
+}
+
+Clock::time_point NextTimeoutDue() {
+  Gate gate;
+  if (!gate) return Clock::time_point::max();
+  SemGuard g(g_SemJobList);
+  Clock::time_point due = Clock::time_point::max();
+  for (TListNode *n = lstFirst(&g_ReqJobList); n; n = lstNext(n)) {
+    const TJobNode *job = reinterpret_cast<const TJobNode *>(n);
+    if (!Pending(job)) continue;
+    // The steps after which elapsed exceeds the time-out (one at least).
+    const int64_t left = static_cast<int64_t>(job->timeout) - job->elapsed;
+    const int64_t steps = left < 0 ? 1 : left / kStepMs + 1;
+    due = std::min(due, g_countedUpTo + steps * kStep);
+  }
+  return due;
 }
 
 int JobCount() {
@@ -290,17 +338,15 @@ TTU_API void MQTT_ProcessTimeout(void) {
   Gate gate;
   if (!gate) return;
   SemGuard g(g_SemJobList);
+  CountElapsedL();
   TListNode *n = lstFirst(&g_ReqJobList);
   while (n) {
     TListNode *next = lstNext(n);
     TJobNode *job = reinterpret_cast<TJobNode *>(n);
-    if (job->async && !job->done) {
-      job->elapsed += 10;
-      if (job->elapsed > job->timeout) {
-        printf("MQTT request token:%s TIMEOUT!!!\n", job->token);
-        lstDelete(&g_ReqJobList, n);
-        FreeJob(RecordOf(job));
-      }
+    if (Pending(job) && job->elapsed > job->timeout) {
+      printf("MQTT request token:%s TIMEOUT!!!\n", job->token);
+      lstDelete(&g_ReqJobList, n);
+      FreeJob(RecordOf(job));
     }
     n = next;
   }

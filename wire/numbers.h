@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace ttu::wire {
 
@@ -98,12 +99,59 @@ inline uint8_t TextLowByte(const char *text) {
   return static_cast<uint8_t>(static_cast<unsigned long long>(v) & 0xFFu);
 }
 
+// The number of at most four hexadecimal digits a text begins with (after
+// blanks, an optional sign or "0x" counting toward the four), as 104
+// addresses are written; nothing when it begins with none.
+inline std::optional<uint16_t> Hex4(const char *text) {
+  unsigned v = 0;
+  if (!text || sscanf(text, "%4X", &v) != 1) return std::nullopt;
+  return static_cast<uint16_t>(v);
+}
+
+// The integer a decimal text begins with (0 when it begins with none), cut
+// to the low bits of Int as a store into a narrower field does; texts
+// beyond the range of long long count as its nearest end.
+template <class Int>
+Int TextLowBits(const char *text) {
+  const long long v = text ? strtoll(text, nullptr, 10) : 0;
+  using U = typename std::make_unsigned<Int>::type;
+  return static_cast<Int>(static_cast<U>(static_cast<unsigned long long>(v)));
+}
+
 // A double narrowed to float32; beyond the float range it gives the infinity
 // of its sign instead of an undefined conversion (NaN stays NaN).
 inline float NarrowFloat(double v) {
   if (v > static_cast<double>(FLT_MAX)) return std::numeric_limits<float>::infinity();
   if (v < -static_cast<double>(FLT_MAX)) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(v);
+}
+
+// The decimal integer at text as scanf's "%d" reads it (leading white
+// space, a sign, digits); *end, when not null, receives the first character
+// after it. Nothing when no digits follow or the value does not fit 32 bits
+// (*end is then text).
+inline std::optional<int32_t> ScanInt32(const char *text, const char **end = nullptr) {
+  if (end) *end = text;
+  if (!text) return std::nullopt;
+  char *stop = nullptr;
+  errno = 0;
+  const long long v = strtoll(text, &stop, 10);
+  if (stop == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+  if (end) *end = stop;
+  return static_cast<int32_t>(v);
+}
+
+// The decimal number at text as scanf's "%f" reads it, as float32 (beyond
+// the float range it is the infinity of its sign); *end as for ScanInt32.
+// Nothing when no number is there.
+inline std::optional<float> ScanFloat(const char *text, const char **end = nullptr) {
+  if (end) *end = text;
+  if (!text) return std::nullopt;
+  char *stop = nullptr;
+  const double v = strtod(text, &stop);
+  if (stop == text) return std::nullopt;
+  if (end) *end = stop;
+  return NarrowFloat(v);
 }
 
 // A float converted to an integer type, saturated at the type's ends; NaN gives 0.

@@ -63,6 +63,16 @@ inline bool FieldEquals(const char (&field)[N], const char *text) {
   return text && std::strlen(text) == n && std::memcmp(field, text, n) == 0;
 }
 
+// Copies the text of one field into another, read within the source's width
+// and cut to the destination's, always terminated: for texts of answers and
+// records that may fill their fields without a terminator.
+template <size_t N, size_t M>
+inline void CopyFieldText(char (&dst)[N], const char (&src)[M]) {
+  const size_t n = FieldLength(src, M) < N - 1 ? FieldLength(src, M) : N - 1;
+  std::memcpy(dst, src, n);
+  std::memset(dst + n, 0, N - n);
+}
+
 }  // namespace ttu
 
 namespace ttu::wire {

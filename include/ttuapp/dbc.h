@@ -188,6 +188,8 @@ TTU_API int DBC_delete_model(const char *model, int timeoutMs);
 TTU_API int DBC_set_model(const TDbcModel *model, int timeoutMs);
 /* Sends the JSON text as it is; token is the one the text carries. */
 TTU_API int DBC_set_model_bystring(const char *text, const char *token, int timeoutMs);
+/* The file holds one JSON object of less than 2 MiB; it is sent with its
+ * "version" member dropped and a token and timestamp added. */
 TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs);
 TTU_API int DBC_set_childmode(const TDbcChildModel *model, int timeoutMs);
 TTU_API int DBC_delete_childmode(const char *name, int timeoutMs);
@@ -436,6 +438,9 @@ TTU_STATIC_ASSERT(sizeof(TDbc698Param) == 36 + 128 * DBC_698PARAM_ITEMS_MAX, "TD
 TTU_STATIC_ASSERT(sizeof(TDbc698Query) == 128, "TDbc698Query is 128 bytes");
 TTU_STATIC_ASSERT(sizeof(TDbc698Value) == 192, "TDbc698Value is 192 bytes");
 
+/* The answer fills szName, szVal and szDataType of each parameter (szUnit is
+ * not read) and sets out->nCount to the devices it lists (an answer listing
+ * none leaves it as it was). */
 TTU_API int DBC_get_parameter(const TDbcParam *req, TDbcParam *out, int timeoutMs);
 TTU_API int DBC_set_parameter(const TDbcParam *param, int timeoutMs);
 TTU_API int DBC_delete_parameter(const TDbcParam *param, int timeoutMs);
@@ -1245,6 +1250,11 @@ TTU_API int s_outcome_is_transport_failure(TDbcOutcome outcome);
  * task. */
 struct TSoe;
 TTU_API int s_send_queued_soe(const struct TSoe *soe, int action, TDbcOutcome *outcome);
+
+/* Sleeps until the data-center client is connected (running state 1) or
+ * timeoutMs ms have passed (negative: no limit); 1 when connected, else 0.
+ * Used by the SOE forwarding task while the client is not connected. */
+TTU_API int s_wait_dbc_connected(int timeoutMs);
 
 TTU_EXTERN_C_END
 

@@ -1,6 +1,7 @@
 /* History and events: the SOE record, the SOE queues with their readers and
  * the forwarding of queued SOE records to the data center. Later sections
- * hold the event store, the freeze store and the 698 object RAM. */
+ * hold the event store, the freeze store, the 698 object RAM and the 104 SOE
+ * and operation journals. */
 #ifndef TTUAPP_HDB_H
 #define TTUAPP_HDB_H
 
@@ -630,13 +631,153 @@ TTU_API int32_t MQTT_AXDR_DBC_SRD(uint8_t kind, uint16_t cls, uint16_t op, uint8
 
 /* ---- 104 SOE and operation journals ------------------------------------ */
 
+/* Two journals of 1024 items for 104 operation: the SOE journal (104
+ * address, state, time of telesignal changes) and the operation log. Each is
+ * a binary image in the working directory (".//soe.bin", ".//log.bin"),
+ * stored byte for byte (little-endian), and a text file rewritten whole at
+ * every entry: "<root>/SOE/soe.msg" and "<root>/ULOG/ulog.msg", the root
+ * being "/mnt/nand/VELM/HISTORY" unless HDB104_SetJournalRoot chose another.
+ * The directories are not created; a text file that cannot be opened is
+ * skipped without a word (the in-memory journal keeps the item).
+ *
+ * Text files, lines ending in CR LF: "<name>,v1.0", then "<terminal id>,NNNN,02"
+ * (the id cut to 31 characters, NNNN the item count: 1024 once wrapped, else
+ * the write index), then the items in slot order:
+ *   soe.msg:  "0x1001,1,2021-03-04 05:06:07.089"
+ *   ulog.msg: "01,2021-03-04 05:06:07.089,104APP started.,1"
+ *
+ * The journals have no lock: one thread at a time writes them (the app's
+ * own rule). The images are loaded only by the loaders (HDB104_Init). */
+
+#define HDB104_JOURNAL_ITEMS 1024                       /* items of either journal */
+#define HDB104_JOURNAL_ROOT "/mnt/nand/VELM/HISTORY"    /* default text-file root */
+#define HDB104_JOURNAL_ROOT_LEN 128                     /* roots of at most 127 characters */
+#define HDB104_LOG_TEXT_MAX 64                          /* characters of a log text */
+#define HDB104_SOE_IMAGE_SIZE 14340
+#define HDB104_LOG_IMAGE_SIZE 77828
+
+#pragma pack(push, 1)
+
+/* One SOE journal item (14 bytes). */
+typedef struct TSoeJournalItem {
+  OslClock clock;
+  uint8_t spare1;
+  uint16_t addr;  /* 104 address of the telesignal */
+  uint8_t value;  /* state */
+  uint8_t spare2;
+} TSoeJournalItem;
+
+/* The SOE journal, the image of "soe.bin". */
+typedef struct TSoeJournal {
+  uint16_t index;   /* slot of the next entry, 0 to 1023 */
+  uint16_t wrapped; /* 1 once the index has wrapped */
+  TSoeJournalItem items[HDB104_JOURNAL_ITEMS];
+} TSoeJournal;
+
+/* One operation-log item (76 bytes). */
+typedef struct TLogJournalItem {
+  OslClock clock;
+  uint8_t logType;
+  uint8_t logValue;
+  char text[HDB104_LOG_TEXT_MAX + 1]; /* terminated when written by the library */
+} TLogJournalItem;
+
+/* The operation log, the image of "log.bin". */
+typedef struct TLogJournal {
+  uint16_t index;
+  uint16_t wrapped;
+  TLogJournalItem items[HDB104_JOURNAL_ITEMS];
+} TLogJournal;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TSoeJournalItem) == 14, "TSoeJournalItem is 14 bytes");
+TTU_STATIC_ASSERT(offsetof(TSoeJournalItem, addr) == 10, "TSoeJournalItem layout");
+TTU_STATIC_ASSERT(offsetof(TSoeJournalItem, value) == 12, "TSoeJournalItem layout");
+TTU_STATIC_ASSERT(sizeof(TLogJournalItem) == 76, "TLogJournalItem is 76 bytes");
+TTU_STATIC_ASSERT(offsetof(TLogJournalItem, text) == 11, "TLogJournalItem layout");
+TTU_STATIC_ASSERT(offsetof(TSoeJournal, items) == 4, "TSoeJournal layout");
+TTU_STATIC_ASSERT(sizeof(TSoeJournal) == HDB104_SOE_IMAGE_SIZE, "TSoeJournal is 14340 bytes");
+TTU_STATIC_ASSERT(offsetof(TLogJournal, items) == 4, "TLogJournal layout");
+TTU_STATIC_ASSERT(sizeof(TLogJournal) == HDB104_LOG_IMAGE_SIZE, "TLogJournal is 77828 bytes");
+
+/* The journals: zeroed at start, then as loaded and appended. */
+TTU_API extern TSoeJournal g_Save_SOE_Bin;
+TTU_API extern TLogJournal g_Save_LogSOE_Bin;
+
+struct T104Db;
+
+/* Replaces the root "/mnt/nand/VELM/HISTORY" of both text files (the
+ * files become "<root>/SOE/soe.msg" and "<root>/ULOG/ulog.msg"). Call it
+ * before HDB104_Init. A null root or one of more than 127 characters is
+ * ignored with a console line; the root stays as it was. */
+TTU_API void HDB104_SetJournalRoot(const char *root);
+
+/* Loads both images from the working directory where their files exist
+ * (LoadSoeBinFile, LOG_LoadSoeBinFile), then logs the current clock with
+ * logType 1, logValue 1 and "104APP started." (HDB_Add_LOG). Always 1. */
+TTU_API int32_t HDB104_Init(void);
+
+/* Journals an SOE record: its dev and name are looked up in db
+ * (CheckSoeExist); when found, clock, address and value are appended to
+ * g_Save_SOE_Bin (SaveSoeItem) and the SOE text file rewritten (SaveSoeFile).
+ * The image is not saved: the app calls SaveSoeBinFile when it chooses.
+ * 1 journaled; 0 when the device or point is not in db (or an argument is
+ * null), nothing journaled. */
+TTU_API int32_t HDB_Add_SOE(struct T104Db *db, const TSoe *soe);
+/* The same as HDB_Add_SOE. */
+TTU_API int32_t MSG_SaveSoeItem(struct T104Db *db, const TSoe *soe);
+
+/* Finds the device whose devInst is devInst, then the first telesignal of
+ * that device number named name; stores its 104 address in *addr (when addr
+ * is not null). 1 found, 0 not (or db null; *addr untouched). */
+TTU_API int32_t CheckSoeExist(struct T104Db *db, const char *devInst, const char *name,
+                              uint16_t *addr);
+
+/* Writes clock, addr and state into the SOE journal item at the write
+ * index and advances it (after slot 1023 it goes back to 0 and sets
+ * wrapped). A write index out of range (a global changed by hand) counts as
+ * a wrapped journal at 0. Neither file is written. A null clock appends
+ * nothing. */
+TTU_API void SaveSoeItem(const OslClock *clock, uint16_t addr, uint8_t state);
+
+/* Logs an operation: clock, logType, logValue and text (cut to 64
+ * characters; null is empty) into the log item at the write index, advanced
+ * and wrapped as SaveSoeItem; then rewrites the log text file
+ * (SaveLogSoeFile) and saves the image (LOG_SaveSoeBinFile). Result: that
+ * save's, 1 written, 0 not; 0 and nothing logged for a null clock. */
+TTU_API int32_t HDB_Add_LOG(const OslClock *clock, uint8_t logType, uint8_t logValue,
+                            const char *text);
+/* The same as HDB_Add_LOG. */
+TTU_API int32_t LOG_SaveSoeItem(const OslClock *clock, uint8_t logType, uint8_t logValue,
+                                const char *text);
+
+/* Rewrite the SOE and log text files from the journals in memory. Always 0,
+ * written or not (a file that cannot be opened is skipped). */
+TTU_API int32_t SaveSoeFile(void);
+TTU_API int32_t SaveLogSoeFile(void);
+
+/* Write the whole image (14340 or 77828 bytes) to ".//soe.bin" or
+ * ".//log.bin": 1 when the file could be created (a short write, such as
+ * on a full disk, is not detected), 0 when not. */
+TTU_API int32_t SaveSoeBinFile(void);
+TTU_API int32_t LOG_SaveSoeBinFile(void);
+
+/* Read ".//soe.bin" or ".//log.bin" over the start of the journal, at most
+ * the image's size: the number of bytes read, 0 when the file does not
+ * exist or cannot be read (the journal unchanged). A shorter file fills only
+ * the start of the image; a write index out of range (a damaged file) is
+ * taken as a wrapped journal whose next entry goes to slot 0. Texts of
+ * loaded log items may lack their terminator: the library reads them within
+ * their field. */
+TTU_API int32_t LoadSoeBinFile(void);
+TTU_API int32_t LOG_LoadSoeBinFile(void);
+
 /* The terminal id written in the journal text files (at most 63
  * characters kept; the files show at most 31). Result: the stored id, or
  * null (nothing stored) for a null id. The device-information query hands
  * the terminal's serial number over here. */
 TTU_API const char *DBC_SetTTUId(const char *id);
-
-
 
 TTU_EXTERN_C_END
 

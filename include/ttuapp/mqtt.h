@@ -138,7 +138,8 @@ TTU_API void MQTT_Disconnect(void);
 TTU_API int MQTT_GetConnectionStatus(void);
 TTU_API void MQTT_SetMqttArrivedUserCb(TMqttArrivedUserCb hook);
 /* Subscribes now and again after every (re)connection; returns the client
- * library's subscribe result (0 success). */
+ * library's subscribe result (0 success). In trans mode the filter gets two
+ * leading "+" levels, for the user and terminal ids of other apps' topics. */
 TTU_API int MQTT_AddSubscribe(const char *topic, int qos);
 TTU_API void MQTT_SubAllTitles(void);
 /* Registration is safe at any time, also from a callback during dispatch. */
@@ -227,6 +228,10 @@ TTU_API TJobNode *FindJobNode(const char *token);
  * it), and whose format (JSON or A-XDR) is the one the topic grammar gives
  * the topic. A null topic completes nothing. */
 TTU_API int OnMqttResponse(const char *topic, cJSON *json);
+/* The time-out scan: adds the whole 10 ms steps passed since the last count
+ * to each asynchronous job's elapsed and removes the jobs whose elapsed
+ * exceeds their time-out. "t_MQTT" runs it whenever one is due; calling it
+ * more often changes nothing. */
 TTU_API void MQTT_ProcessTimeout(void);
 /* jobArg: a cJSON ** cell that receives a copy of the response. */
 TTU_API int GetJsonData_DoResponseJob(TJobNode *job);

@@ -1,6 +1,6 @@
 /* Runtime support: tasks, semaphores, message queues, clock and time
  * conversions, the generic list, file/text/JSON helpers, MD5, base64,
- * CRC-16 and the log writer. */
+ * CRC-16, the log writer and the bracketed configuration reader. */
 #ifndef TTUAPP_OSL_H
 #define TTUAPP_OSL_H
 
@@ -237,6 +237,72 @@ TTU_API int my_md5_file(const char *path, unsigned char digest[16]);
 
 TTU_API int base64_encode(const unsigned char *data, unsigned int length, char *out);
 TTU_API int base64_decode(const char *text, unsigned int length, unsigned char *out);
+
+/* ---- Bracketed configuration stream reader ----------------------------- */
+
+/* A line reader for hand-written configuration files of keyword lines,
+ * [section] titles, { } blocks and "//" comment lines. One stream record
+ * exists for the whole process: every sys_openstream reuses it, so one file
+ * is read at a time, by one thread. Callers parse the current line
+ * themselves from buf + pos, which after sys_strseeknext is the first
+ * non-blank character of a significant line. Failures print their message
+ * and give -1; no function allocates memory. */
+
+#define SYS_STREAM_LINE 1000 /* buf: lines longer than 999 come in pieces */
+
+#pragma pack(push, 1)
+typedef struct TSysStream {
+  FILE *file;              /* the open file; null after sys_strclose */
+  int32_t line;            /* lines read so far: the number of the line in buf */
+  int32_t pos;             /* index of the current character in buf */
+  int32_t lineStart;       /* file offset of the line in buf */
+  char buf[SYS_STREAM_LINE]; /* the current line with its newline, terminated */
+} TSysStream;
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TSysStream) == 1012 + sizeof(void *), "TSysStream layout");
+
+/* Opens path with the fopen mode into the process's stream record (a file
+ * still open there is closed first). The record, or null after printing
+ * "File open failed path=%s.\n". The record is not to be freed. */
+TTU_API TSysStream *sys_openstream(const char *path, const char *mode);
+/* Closes the file if one is open and clears the handle. */
+TTU_API void sys_strclose(TSysStream *stream);
+/* Moves to the next significant line, skipping the rest of the current one,
+ * blank lines and lines whose first non-blank characters are "//": 0 with
+ * pos on its first non-blank character, -1 at the end of the file (after
+ * printing "Unexpected file end reached! line=%d\n"). */
+TTU_API int32_t sys_strseeknext(TSysStream *stream);
+/* The file offset just after the current line (pos moves to its end);
+ * *line, when not null, receives the line number for sys_strfseek. */
+TTU_API int32_t sys_strftell(TSysStream *stream, int32_t *line);
+/* Seeks to offset, numbering the line there line + 1: the next
+ * sys_strseeknext reads it. The result of fseek (0 done, -1 not). */
+TTU_API int32_t sys_strfseek(TSysStream *stream, int32_t offset, int32_t line);
+/* 0 when the next significant line begins with "{" (pos stays on it), else
+ * -1 after printing "line= %d, '{' was not found,is %d\n". */
+TTU_API int32_t sys_checkLBrkt(TSysStream *stream);
+/* As sys_checkLBrkt for "}", moving pos past it; the failure message is
+ * "\nline= %d, '}' was not found,is %d\n". */
+TTU_API int32_t sys_checkRBrkt(TSysStream *stream);
+/* 0 when pattern occurs in text, else -1 (also for a null text or
+ * pattern). The stream is not used. */
+TTU_API int32_t sys_strfind(TSysStream *stream, const char *text, const char *pattern);
+/* Copies the text between the first "[" and the first "]" into dest (65
+ * bytes), terminated: 0; an empty text when the "]" comes first. -1 after
+ * printing "Unexpected string! line=%d\n" when either is missing, and -1
+ * when the contents are longer than 64 characters (dest then holds the
+ * first 64). */
+TTU_API int32_t sys_strcpy(TSysStream *stream, const char *text, char *dest);
+/* Copies the next double-quoted value of the current line, from pos, into
+ * dest (64 bytes): at most 63 characters, always terminated; pos moves past
+ * the closing quote. The value ends at the end of the line when the quote
+ * is not closed there; without an opening quote dest is empty and pos
+ * moves to the end of the line. */
+TTU_API void sys_strscanf(TSysStream *stream, char *dest);
+/* Removes trailing spaces, tabs, carriage returns and newlines and leading
+ * spaces and tabs, in place: the remaining length (0 for a null text). */
+TTU_API int32_t sys_str_trim(char *text);
 
 /* ---- Log writer -------------------------------------------------------- */
 

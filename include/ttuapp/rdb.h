@@ -327,24 +327,703 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
 /* ---- Thresholds and ratios --------------------------------------------- */
 /* ======================================================================== */
 
+/* Telemetry and counter points of the 104 database carry a threshold text
+ * ("value[%],address,number") and a ratio text ("ratio,numerator,
+ * denominator", where a numerator or denominator is a constant or "@" and
+ * the hexadecimal address of a parameter item whose value is the factor).
+ * Both are parsed when the 104 parameter file is loaded; the effective
+ * ratio realRatio is computed on request. Fields are separated by ","; empty
+ * fields do not count; texts are read up to 255 characters. Every call runs
+ * on the caller's thread; none allocates. */
 
+/* thrType */
+#define RDB104_THR_NONE 0     /* no threshold (its value is 0) */
+#define RDB104_THR_PERCENT 1  /* a percentage: the text holds "%" */
+#define RDB104_THR_ABSOLUTE 2 /* an absolute value */
+
+#pragma pack(push, 1)
+
+/* One part of a point's ratio (ratioNum multiplies, ratioDen divides). */
+typedef struct TRatioRef {
+  uint8_t set;        /* 1 when this part of the ratio is given */
+  uint16_t paramAddr; /* 104 address of the parameter item whose value is the factor; 0 for a constant */
+  float factor;       /* the constant factor (1 when paramAddr is used) */
+} TRatioRef;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TRatioRef) == 7, "TRatioRef is 7 bytes");
+
+struct T104Db;
+struct T104YcItem;
+struct T104YmItem;
+
+/* RDB104_THR_NONE when the text's leading number is 0 (|v| < 1e-6) or text
+ * is null; else RDB104_THR_PERCENT when it holds "%" anywhere, else
+ * RDB104_THR_ABSOLUTE. */
+TTU_API int32_t GetThresholdType(const char *text);
+/* Field 0 gives *thrType (GetThresholdType), field 1 *thrAddr (hexadecimal),
+ * field 2 *thrArg (decimal, low 8 bits); a missing field leaves its
+ * destination unchanged, and so does a null destination. Destinations may
+ * point into packed records (they are written bytewise). */
+TTU_API void GetThresholdSettingFromString(const char *text, uint8_t *thrType, uint16_t *thrAddr,
+                                           uint8_t *thrArg);
+/* One reference: factor <- the text's leading number, set <- 1; with "@",
+ * paramAddr <- the hexadecimal number after it and factor <- 1 (without,
+ * paramAddr stays). Nothing is done for a null text or ref. */
+TTU_API void GetRefArg(const char *text, TRatioRef *ref);
+/* Clears set of both, skips field 0 (the ratio), fills ratioNum from field 1
+ * and ratioDen from field 2 with GetRefArg. */
+TTU_API void GetRatioSettingFromString(const char *text, TRatioRef *ratioNum, TRatioRef *ratioDen);
+/* x multiplied by the numerator and divided by the denominator, each when
+ * set: a constant factor, or the value (val read like atof) of the
+ * parameter item at paramAddr when that value is above 1e-5. A denominator
+ * constant within 1e-5 of 0, and a parameter address no item has, leave x
+ * as it is. db may be null (parameter references then change nothing). */
+TTU_API float GetRealRatioValue(struct T104Db *db, TRatioRef ratioNum, TRatioRef ratioDen,
+                                float x);
+/* GetRealRatioValue of the point's ratio, ratioNum and ratioDen, also
+ * stored in its realRatio; 0 for a null item. */
+TTU_API float GetYcRealRatioValue(struct T104Db *db, struct T104YcItem *item);
+TTU_API float GetYmRealRatioValue(struct T104Db *db, struct T104YmItem *item);
+/* When a device item has devNo, recomputes realRatio of every telemetry and
+ * then every counter point of the whole database whose ratioNum or ratioDen
+ * is set (the points of all devices: a parameter of one device may scale
+ * them). The last ratio computed, or value when nothing was computed (no
+ * such device, or no point with a reference). */
+TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float value);
 
 /* ======================================================================== */
 /* ---- 104 device list ---------------------------------------------------- */
 /* ======================================================================== */
 
+/* A 104 station's configuration, devices and point tables (T104Db), read
+ * from one JSON parameter file, and the lighter device list TDevList read
+ * from a device-list file. Every point carries its 104 information object
+ * address and the number of its device. The device list is registered with
+ * the data center, which names each device (devInst); with that name the
+ * point values and parameter values are fetched into the records and
+ * parameters written back.
+ *
+ * Records are packed; texts are terminated within their width. Lookups scan
+ * in array order and take the first match. Arrays come from the loaders
+ * (zero-filled) and are never freed: they live with the database. Nothing
+ * here has a lock: calls run on the caller's thread and change the records
+ * in place, each request blocking for up to its time-out. Data-center
+ * requests go through the data-center client, which prints its own errors;
+ * failed requests leave the records unchanged. */
 
+#define RDB104_DEVLIST_NAME "104devlist" /* list name of RDB104_UpdateDevListDb */
+#define RDB104_MANUID_DEFAULT "1234"     /* manuID of a device-list entry without one */
+#define RDB104_ARRAY_DEVS_MAX 256        /* device numbers of the ...ArrayMask reads */
+
+#pragma pack(push, 1)
+
+/* One device (also the element of TDevList and of TRefDbV2). */
+typedef struct T104DevItem {
+  uint16_t devNo;
+  char port[64];
+  char addr[64];        /* the device's own address text */
+  char model[64];
+  char desc[64];
+  char protocol[64];
+  char manuID[64];      /* device-list files only; RDB104_MANUID_DEFAULT when absent */
+  int32_t isreport;     /* device-list files only; 1 when absent */
+  char userdefine[260];
+  char devInst[68];     /* data-center device name; empty until registered or resolved */
+} T104DevItem;
+
+/* One telemetry point. */
+typedef struct T104YcItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  uint8_t YCType;
+  float deadZone;
+  float ratio;          /* leading number of the "ratio" text */
+  float TVal;
+  float upperLimit;
+  float lowerLimit;
+  float threshold;      /* leading number of the "threshold" text */
+  uint8_t thrType;      /* RDB104_THR_* */
+  uint16_t thrAddr;
+  uint8_t thrArg;
+  int16_t tStorage;
+  int16_t peakCalc;
+  double value;         /* current value fetched from the data center */
+  TRatioRef ratioNum;
+  TRatioRef ratioDen;
+  float realRatio;      /* effective ratio: ratio after loading */
+} T104YcItem;
+
+/* One telesignal point. */
+typedef struct T104YxItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  uint8_t YXType;
+  uint8_t inv;
+  uint8_t enSOE;
+  uint8_t enCOS;
+  uint8_t bootForecast;
+  uint8_t bootFailure;
+  int32_t value;        /* current state fetched from the data center */
+} T104YxItem;
+
+/* One counter point (dataset "DD"). */
+typedef struct T104YmItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  uint8_t DDType;
+  float ratio;
+  float threshold;
+  uint8_t thrType;
+  uint16_t thrAddr;
+  uint8_t thrArg;
+  int16_t tStorage;
+  double value;
+  TRatioRef ratioNum;
+  TRatioRef ratioDen;
+  float realRatio;
+} T104YmItem;
+
+/* One control point. */
+typedef struct T104YkItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+} T104YkItem;
+
+/* One parameter; the value is held as text. */
+typedef struct T104ParamItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  uint8_t PType;        /* type104 code of g_DataTypeArray */
+  float ratio;
+  uint8_t sn;
+  char val[64];
+} T104ParamItem;
+
+/* The 104 database. */
+typedef struct T104Db {
+  char mainIP[64];
+  char resIP[64];
+  uint16_t csuAddr;
+  uint8_t csuAddrLen;
+  uint16_t linkAddr;
+  uint8_t linkAddrLen;
+  int32_t infoAddr;
+  uint8_t infoAddrLen;
+  uint8_t transCauseLen;
+  uint16_t bgScanTime;
+  uint8_t YCTransType;
+  uint16_t YCsAddr;     /* start addresses of the point groups */
+  uint16_t YXsAddr;
+  uint16_t DDsAddr;
+  uint16_t YKsAddr;
+  uint16_t ParamsAddr;
+  uint8_t protocolType;
+  uint8_t t0;
+  uint8_t t1;
+  uint8_t t2;
+  uint8_t t3;
+  char devList[64];     /* the device list's name at the data center */
+  int32_t devCount;
+  T104DevItem *devItems;
+  int32_t ycCount;
+  T104YcItem *ycItems;
+  int32_t yxCount;
+  T104YxItem *yxItems;
+  int32_t ymCount;
+  T104YmItem *ymItems;
+  int32_t paramCount;
+  T104ParamItem *paramItems;
+  int32_t ykCount;
+  T104YkItem *ykItems;
+} T104Db;
+
+/* A device list. */
+typedef struct TDevList {
+  int32_t count;
+  T104DevItem *items;
+} TDevList;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(T104DevItem) == 718, "T104DevItem is 718 bytes");
+TTU_STATIC_ASSERT(sizeof(T104YcItem) == 127, "T104YcItem is 127 bytes");
+TTU_STATIC_ASSERT(sizeof(T104YxItem) == 78, "T104YxItem is 78 bytes");
+TTU_STATIC_ASSERT(sizeof(T104YmItem) == 109, "T104YmItem is 109 bytes");
+TTU_STATIC_ASSERT(sizeof(T104YkItem) == 68, "T104YkItem is 68 bytes");
+TTU_STATIC_ASSERT(sizeof(T104ParamItem) == 138, "T104ParamItem is 138 bytes");
+TTU_STATIC_ASSERT(sizeof(T104Db) == 246 + 6 * sizeof(void *), "T104Db layout");
+TTU_STATIC_ASSERT(sizeof(TDevList) == 4 + sizeof(void *), "TDevList layout");
+
+/* ---- Loading ----
+ * The 104 parameter file: {"104cfg": {station keys..., "dataset": [{"datatype":
+ * "YC"|"YX"|"DD"|"YK"|"PARAM", "data": [points]}]}, "devlist": {"devList":
+ * name, "body": [devices]}}. Member values are JSON strings (numbers as
+ * text; "addr" and the start addresses as four hexadecimal digits); "devNo"
+ * of a device may also be a JSON number. A member of another kind counts as
+ * absent, and absent members leave the zero of the fresh record. Texts
+ * longer than their field are cut (terminated). A later dataset of the same
+ * kind replaces the earlier table. Results: 1 when the file was read and is
+ * JSON (also without "104cfg" or "devlist"), 0 when it is missing,
+ * unreadable, empty or not JSON (or db is null). */
+TTU_API int32_t RDB104_CreateDBFromFile(T104Db *db, const char *path);
+/* Devices of "body" inside the object "devlist", each also with "manuID"
+ * (default RDB104_MANUID_DEFAULT) and "isreport" (default 1). 1 parsed (also
+ * without "devlist"), 0 not. */
+TTU_API int32_t RDB104_CreateDevListFromParamFile(TDevList *list, const char *path);
+/* As above, the devices being the top-level array "devlist". */
+TTU_API int32_t RDB104_CreateDevListFrom104DevFile(TDevList *list, const char *path);
+
+/* ---- Lookups ----
+ * The first match in array order, or null (also for a null database, list
+ * or text). Point addresses match over all devices. */
+TTU_API T104DevItem *RDB104_GetDevItemByDevNo(T104Db *db, uint16_t devNo);
+TTU_API T104DevItem *RDB104_GetDevItemByDevInst(T104Db *db, const char *devInst);
+TTU_API T104YcItem *RDB104_GetYcItemByAddr(T104Db *db, uint16_t addr);
+TTU_API T104YxItem *RDB104_GetYxItemByAddr(T104Db *db, uint16_t addr);
+TTU_API T104YmItem *RDB104_GetYmItemByAddr(T104Db *db, uint16_t addr);
+TTU_API T104ParamItem *RDB104_GetParamItemByAddr(T104Db *db, uint16_t addr);
+TTU_API T104YkItem *RDB104_GetYkItemByAddr(T104Db *db, uint16_t addr);
+/* The point of device devNo named name. */
+TTU_API T104YcItem *RDB104_GetYcItemByTag(T104Db *db, int16_t devNo, const char *name);
+TTU_API T104YxItem *RDB104_GetYxItemByTag(T104Db *db, int16_t devNo, const char *name);
+TTU_API T104YmItem *RDB104_GetYmItemByTag(T104Db *db, int16_t devNo, const char *name);
+TTU_API T104ParamItem *RDB104_GetParamItemByTag(T104Db *db, int16_t devNo, const char *name);
+TTU_API T104YkItem *RDB104_GetYkItemByTag(T104Db *db, int16_t devNo, const char *name);
+TTU_API T104DevItem *RDB104_GetDevItemByDevNo_L(TDevList *list, uint16_t devNo);
+TTU_API T104DevItem *RDB104_FindDevItemByDevNo(TDevList *list, int16_t devNo);
+TTU_API T104DevItem *RDB104_FindDevItemByAddr(TDevList *list, const char *addr);
+TTU_API T104DevItem *RDB104_FindDevItemByDevInst(TDevList *list, const char *devInst);
+
+/* ---- Registration with the data center ----
+ * A registration request carries the list name and, per device, its number
+ * ("%d"), port, addr, model, desc and protocol (port and protocol cut to
+ * 31 characters). The data center answers a device name per device number,
+ * copied into devInst of the list's first device with that number (numbers
+ * not in the list change nothing). A request would carry more than 512
+ * devices (DBC_DEVLIST104_DEVS_MAX): it is refused, nothing is sent, result
+ * 0. Results 1 success, 0 failure. A time-out of 0 or less sends without
+ * waiting (the data-center client then counts the request as accepted and
+ * no name arrives). */
+
+/* Deletes the list devList at the data center (DBC_del_104Register; its
+ * result is not used), then registers every device with
+ * RDB104_RegDevListWithTimeout; both with the global time-out. */
+TTU_API int32_t RDB104_RegDevList(T104Db *db);
+/* Registers every device in one request; prints "DBC_set_104Register
+ * devListName=<list> OK. " on success. */
+TTU_API int32_t RDB104_RegDevListWithTimeout(T104Db *db, int32_t timeoutMs);
+/* Registers in pages of pageSize devices (pageSize 0 or less: as
+ * RDB104_RegDevListWithTimeout), printing "DBC_set_104Register
+ * devListName=<list> PageIndex=<i> OK. " or "... FAIL. " per page (i from
+ * 0). 1 when every page succeeded; a failed page leaves its devices
+ * unnamed and is not retried. */
+TTU_API int32_t RDB104_RegDevListWithTimeoutPage(T104Db *db, int32_t timeoutMs, int32_t pageSize);
+/* Registers, in one request, the devices whose devInst is empty; 1 at once
+ * when there are none. */
+TTU_API int32_t RDB104_UpdateDevListWithTimeout(T104Db *db, int32_t timeoutMs);
+/* The same for a TDevList, under the list name RDB104_DEVLIST_NAME. */
+TTU_API int32_t RDB104_UpdateDevListDb(TDevList *list, int32_t timeoutMs);
+/* Fills empty devInst names from the data center's attached-device listing
+ * (DBC_get_attachdevice_v2): the first listed device whose model, port and
+ * addr are the device's. 0 success, else the listing's result (-1, -2);
+ * -1 for a null list. */
+TTU_API int32_t RDB104_UpdateDevListDbByVt(TDevList *list, int32_t timeoutMs);
+/* Fills empty devInst names by one GUID request (DBC_get_guid with model,
+ * port, addr and desc) per device: 1, or 0 when any request failed (the
+ * others are still made). */
+TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
+
+/* ---- Values from and to the data center ----
+ * A device is usable when it exists (devNo) and has a devInst. The reads
+ * name the device's points of one kind (key "dev", the devInst, "totalcall"
+ * "0", the mask as given, the global time-out) and store each answered
+ * value in the device's first point of that name: telemetry and counters
+ * like atof, telesignals like atoi; an empty value text (a mask without the
+ * value bit) leaves the point alone. Parameter reads wait 3000 ms, writes
+ * the global time-out. With a global time-out of 0 or less a value read is
+ * sent without waiting: no value arrives and the call counts as done. */
+
+/* 0 when the device is not usable or has more points of the kind than one
+ * read holds (DBC_RT_POINTS_MAX: nothing is sent); else 1, also when it has
+ * no such point (nothing is sent) and when the read failed (nothing
+ * changes). */
+TTU_API int32_t RDB104_GetRtYcValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
+TTU_API int32_t RDB104_GetRtYxValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
+TTU_API int32_t RDB104_GetRtYmValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
+/* One read of the usable devices among devNos[0..count), in that order
+ * (others are left out and the next device takes their place in the
+ * answer); answer block k goes to the k-th device kept. 1 values fetched;
+ * 0 when no device is usable, the read failed, count is above
+ * RDB104_ARRAY_DEVS_MAX or a device has more points of the kind than one
+ * read sends (DBC_RT_NAMES_SENT_MAX; nothing is sent). */
+TTU_API int32_t RDB104_GetRtYcValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
+                                                     int32_t count, int32_t mask);
+TTU_API int32_t RDB104_GetRtYxValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
+                                                     int32_t count, int32_t mask);
+TTU_API int32_t RDB104_GetRtYmValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
+                                                     int32_t count, int32_t mask);
+/* Reads the values of all parameter items of the device (3000 ms); on
+ * success prints "RDB104_GetParmValuesByDevNo devNo=<n> OK. " and, when the
+ * answer holds one device, each answered item sets the val of the device's
+ * first parameter of that name. 0 when the device is not usable or has
+ * more parameters than one request holds (DBC_PARAM_ITEMS_MAX: nothing is
+ * sent), else 1. */
+TTU_API int32_t RDB104_GetParmValuesByDevNo(T104Db *db, int16_t devNo);
+/* Reads the one parameter (3000 ms) of the item's device; on success prints
+ * "RDB104_GetParmItemValueFromDB devNo=<n> name=<name> OK. ". 1 when the
+ * answer (one device with an entry of that name) refreshed val, else 0. */
+TTU_API int32_t RDB104_GetParmItemValueFromDB(T104Db *db, T104ParamItem *item);
+/* Writes name and val with the type name of PType (Get104DataTypeString)
+ * and an empty unit, global time-out. 1 written, 0 not (device not usable,
+ * null item, or the request failed). */
+TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
 
 /* ======================================================================== */
 /* ---- Reference database from JSON -------------------------------------- */
 /* ======================================================================== */
 
+/* A reference database mirrors, inside the app, points that other apps own
+ * at the data center: devices and their points named in a JSON file,
+ * registered or resolved at the data center, whose values and parameter
+ * values are then pulled by device number. Two forms: TRefDb, a device list
+ * with point tables by kind, each point with its 104 address (the operand
+ * source of the composite signals); and TRefDbV2, a device list with model
+ * definitions whose point and parameter names each device takes, values
+ * held as text per device. Unless said otherwise the calls behave as the
+ * like-named RDB104_ calls (results, capacities, printed lines, no lock).
+ * Arrays come from the loaders and are never freed. */
 
+#pragma pack(push, 1)
+
+typedef struct TRefDevItem {
+  uint16_t devNo;
+  char port[64];
+  char addr[64];
+  char model[64];
+  char desc[64];
+  char protocol[64];
+  char userdefine[260];
+  char devInst[64];     /* data-center device name; empty until registered */
+} TRefDevItem;
+
+typedef struct TRefYcItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  double value;
+} TRefYcItem;
+
+typedef struct TRefYxItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  int32_t value;
+} TRefYxItem;
+
+typedef struct TRefYmItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  double value;
+} TRefYmItem;
+
+typedef struct TRefParamItem {
+  uint16_t addr;
+  int16_t devNo;
+  char name[64];
+  uint8_t PType;        /* type104 code of g_DataTypeArray */
+  char val[64];
+} TRefParamItem;
+
+typedef struct TRefDb {
+  char devList[64];     /* the list name at the data center */
+  int32_t devCount;
+  TRefDevItem *devItems;
+  int32_t ycCount;
+  TRefYcItem *ycItems;
+  int32_t yxCount;
+  TRefYxItem *yxItems;
+  int32_t ymCount;
+  TRefYmItem *ymItems;  /* dataset "DD" */
+  int32_t paramCount;
+  TRefParamItem *paramItems;
+} TRefDb;
+
+/* One point or parameter of a TRefDbV2 device. */
+typedef struct TRefV2Tag {
+  char name[64];
+  char val[64];         /* value as text */
+  int32_t flag;         /* bit 0 set whenever a value arrives */
+} TRefV2Tag;
+
+/* The tags of one device whose model is defined. */
+typedef struct TRefV2DevTags {
+  int32_t tagCount;
+  TRefV2Tag *tags;
+  int32_t paramCount;
+  TRefV2Tag *params;
+} TRefV2DevTags;
+
+typedef struct TRefV2Model {
+  char name[64];
+  int32_t tagCount;
+  char (*tagNames)[64];      /* "tag_list" */
+  int32_t paramTagCount;
+  char (*paramTagNames)[64]; /* "tag_list_param" */
+} TRefV2Model;
+
+typedef struct TRefDbV2 {
+  int32_t devCount;
+  T104DevItem *devItems;
+  int32_t modelCount;
+  TRefV2Model *models;
+} TRefDbV2;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TRefDevItem) == 646, "TRefDevItem is 646 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefYcItem) == 76, "TRefYcItem is 76 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefYxItem) == 72, "TRefYxItem is 72 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefYmItem) == 76, "TRefYmItem is 76 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefParamItem) == 133, "TRefParamItem is 133 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefDb) == 84 + 5 * sizeof(void *), "TRefDb layout");
+TTU_STATIC_ASSERT(sizeof(TRefV2Tag) == 132, "TRefV2Tag is 132 bytes");
+TTU_STATIC_ASSERT(sizeof(TRefV2DevTags) == 8 + 2 * sizeof(void *), "TRefV2DevTags layout");
+TTU_STATIC_ASSERT(sizeof(TRefV2Model) == 72 + 2 * sizeof(void *), "TRefV2Model layout");
+TTU_STATIC_ASSERT(sizeof(TRefDbV2) == 8 + 2 * sizeof(void *), "TRefDbV2 layout");
+
+/* ---- TRefDb ---- */
+
+/* The file {"cfg": {"dataset": [{"datatype": "YC"|"YX"|"DD"|"PARAM", "data":
+ * [{"addr" (hexadecimal), "devNo", "name", "val"[, "PType"]}]}]}, "devlist":
+ * {"devList": name, "body": [{"devNo", "port", "addr", "model", "desc",
+ * "protocol", "userdefine"}]}}; values are texts ("devNo" of a device may be
+ * a number), "val" the initial value (the text itself for parameters). 1
+ * the file is JSON, 0 missing, unreadable or not JSON (or db is null). */
+TTU_API int32_t RDBRef_CreateDBFromFile(TRefDb *db, const char *path);
+/* The same from a parsed file (the caller keeps and frees root): 1, 0 for a
+ * null root or db. */
+TTU_API int32_t RDBRef_CreateDBFromJson(TRefDb *db, const cJSON *root);
+
+TTU_API TRefDevItem *RDBRef_GetDevItemByDevNo(TRefDb *db, uint16_t devNo);
+TTU_API TRefDevItem *RDBRef_GetDevItemByDevInst(TRefDb *db, const char *devInst);
+TTU_API TRefYcItem *RDBRef_GetYcItemByAddr(TRefDb *db, uint16_t addr);
+TTU_API TRefYxItem *RDBRef_GetYxItemByAddr(TRefDb *db, uint16_t addr);
+TTU_API TRefYmItem *RDBRef_GetYmItemByAddr(TRefDb *db, uint16_t addr);
+TTU_API TRefParamItem *RDBRef_GetParamItemByAddr(TRefDb *db, uint16_t addr);
+TTU_API TRefYcItem *RDBRef_GetYcItemByTag(TRefDb *db, int16_t devNo, const char *name);
+TTU_API TRefYxItem *RDBRef_GetYxItemByTag(TRefDb *db, int16_t devNo, const char *name);
+TTU_API TRefYmItem *RDBRef_GetYmItemByTag(TRefDb *db, int16_t devNo, const char *name);
+TTU_API TRefParamItem *RDBRef_GetParamItemByTag(TRefDb *db, int16_t devNo, const char *name);
+
+/* RDBRef_RegDevListWithTimeout with 5000 ms (the list is not deleted first). */
+TTU_API int32_t RDBRef_RegDevList(TRefDb *db);
+/* As RDB104_RegDevListWithTimeout, RDB104_UpdateDevListWithTimeout and
+ * RDB104_RegDevListWithTimeoutPage, with devList as the list name; the
+ * data center's names are cut to 63 characters to fit devInst. */
+TTU_API int32_t RDBRef_RegDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
+TTU_API int32_t RDBRef_UpdateDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
+TTU_API int32_t RDBRef_RegDevListWithTimeoutPage(TRefDb *db, int32_t timeoutMs, int32_t pageSize);
+
+/* As RDB104_GetRt...ValuesByDevNoMask, and 0 at once when the database has
+ * no point of the kind. */
+TTU_API int32_t RDBRef_GetRtYcValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
+TTU_API int32_t RDBRef_GetRtYxValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
+TTU_API int32_t RDBRef_GetRtYmValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
+/* The telemetry, telesignal and counter reads, then the parameter read when
+ * withParams is not 0: the parameter read's result then, else the counter
+ * read's. */
+TTU_API int32_t RDBRef_GetRtValuesAllByDevNoMask(TRefDb *db, int16_t devNo, uint8_t withParams,
+                                                 int32_t mask);
+/* As RDB104_GetParmValuesByDevNo (and its printed line); 0 at once when the
+ * database has no parameter. */
+TTU_API int32_t RDBRef_GetParmValuesByDevNo(TRefDb *db, int16_t devNo);
+TTU_API int32_t RDBRef_GetParmItemValueFromDB(TRefDb *db, TRefParamItem *item);
+TTU_API int32_t RDBRef_SetParmItemValueToDB(TRefDb *db, TRefParamItem *item);
+
+/* ---- TRefDbV2 ----
+ * Devices are found with RDB104_FindDevItemByDevNo on the device array. The
+ * tags of a device are kept beside it (userdefine stays the file's text):
+ * they are found from an element of the database's own device array. */
+
+/* The file {"devlist": {"body": [devices as in device-list files]},
+ * "model_list": [{"name", "tag_list": [names], "tag_list_param": [names]}]};
+ * each device whose model is listed gets a zeroed tag per name. Results as
+ * RDBRef_CreateDBFromFile and RDBRef_CreateDBFromJson. */
+TTU_API int32_t RDBRef_V2_CreateDBFromFile(TRefDbV2 *db, const char *path);
+TTU_API int32_t RDBRef_V2_CreateDBFromJson(TRefDbV2 *db, const cJSON *root);
+TTU_API TRefV2Model *RDBRef_V2_GetModelDefFromName(TRefDbV2 *db, const char *name);
+/* Reads the values of all the device's point tags into their val (flag bit
+ * 0 set): 0 when there are no devices or the device is not usable or has
+ * more tags than one read holds (DBC_RT_POINTS_MAX); else 1, also without
+ * tags (nothing is sent) and when the read failed. */
+TTU_API int32_t RDBRef_V2_GetRtValuesByDevNoMask(TRefDbV2 *db, int16_t devNo, int32_t mask);
+/* Reads the device's parameter tags (3000 ms): 1 fetched or nothing to
+ * fetch; 0 no devices, device not usable, too many tags
+ * (DBC_PARAM_ITEMS_MAX) or the request failed. */
+TTU_API int32_t RDBRef_V2_GetParmValuesByDevNo(TRefDbV2 *db, int16_t devNo);
+/* Writes the tag's name and val as a "Float" parameter of the device, global
+ * time-out: 1 written, 0 not. */
+TTU_API int32_t RDBRef_V2_SetParmItemValueToDB(TRefDbV2 *db, int16_t devNo, TRefV2Tag *tag);
+/* The device's point or parameter tag of that name, or null. */
+TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
+TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
+/* The same from a device item of a TRefDbV2's device array. */
+TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag2(T104DevItem *dev, const char *name);
+TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag2(T104DevItem *dev, const char *name);
+
+/* The model of a device name: its text before the first "_" (all of it
+ * without one), at most 63 characters, in a buffer of the calling thread
+ * that its next call overwrites ("" for a null name). */
+TTU_API char *GetModelName(const char *dev);
 
 /* ======================================================================== */
 /* ---- Composite signal engine ------------------------------------------- */
 /* ======================================================================== */
 
+/* A composite signal is a point computed from other points: a postfix
+ * sequence of operations read from a configuration file (EXP_Init) and
+ * evaluated on request (EXP_ProcessComposite), its result written into a
+ * target point of the local database. Operands name local points by
+ * address (device number x 256 + instance number) and id, or, with address
+ * 0, points of the reference database by kind and 104 address.
+ *
+ * The chain of signals, the evaluation stack and the reference database
+ * given to EXP_Init are process-wide and unguarded: evaluations must not
+ * run on two threads at once, nor beside writers of the points they use. */
+
+/* TExpPoint.kind */
+#define EXP_KIND_LOCAL_YC 0 /* local telemetry (point type 0, address not 0) */
+#define EXP_KIND_LOCAL_YX 1 /* local telesignal (point type 1) */
+#define EXP_KIND_REF_YC 2   /* reference telemetry (address 0, point type 0) */
+#define EXP_KIND_REF_YX 3   /* reference telesignal (address 0, point type 1) */
+#define EXP_KIND_REF_YM 4   /* reference counter (address 0, point type 2) */
+
+/* Opcodes of the operation lines. a and b are the second and the top entry
+ * of the stack; a binary operation pops b and leaves its result in a. */
+#define EXP_OP_GETYC 0       /* push yc = telemetry value of the operand */
+#define EXP_OP_GETYX 1       /* push yx = telesignal state, yc = the same */
+#define EXP_OP_GETYP 5       /* push yp = 0 (2 to 4 are not used) */
+#define EXP_OP_IMMYC 6       /* push yc = the constant */
+#define EXP_OP_NOT 7         /* top yx ^= 1 */
+#define EXP_OP_AND 8         /* a.yx &= b.yx */
+#define EXP_OP_OR 9          /* a.yx |= b.yx */
+#define EXP_OP_XOR 10        /* a.yx ^= b.yx */
+#define EXP_OP_ADD 11        /* a.yc += b.yc */
+#define EXP_OP_SUB 12        /* a.yc -= b.yc */
+#define EXP_OP_MUL 13        /* a.yc *= b.yc */
+#define EXP_OP_DIV 14        /* a.yc /= b.yc; 0 when b.yc is 0 */
+#define EXP_OP_GETB0 15      /* 15 + k: top yx = bit k of the low byte of top yp */
+#define EXP_OP_YXTOYP 23     /* a.yp = a.yp << 1 | (b.yx & 1) */
+#define EXP_OP_YPTOYXNSTEP 24 /* a.yx = a.yp == (int32) b.yc */
+#define EXP_OP_YPTOYC 25     /* top yc = top yp as unsigned */
+#define EXP_OP_YPTOYXBCD 26  /* a.yx = bit k (k = b.yc) of the BCD digits of a.yp */
+#define EXP_OP_BIG 27        /* a.yx = a.yc > b.yc */
+#define EXP_OP_BIGEQUAL 28   /* >= */
+#define EXP_OP_LESS 29       /* < */
+#define EXP_OP_LESSEQUAL 30  /* <= */
+#define EXP_OP_EQUAL 31      /* == */
+#define EXP_OP_NOTEQUAL 32   /* != */
+#define EXP_OP_COUNT 33      /* opcodes are 0 to 32 */
+
+/* Set operators of the set line: what the result is written as. */
+#define EXP_SET_YC 0 /* bottom yc into a local telemetry target */
+#define EXP_SET_YX 1 /* bottom yx into a local telesignal target (no SOE) */
+#define EXP_SET_YM 2 /* nothing */
+#define EXP_SET_YK 3 /* not supported */
+#define EXP_SET_YT 4 /* not supported */
+#define EXP_SET_YP 5 /* nothing */
+#define EXP_SET_COUNT 6
+
+#define EXP_STACK_DEPTH 10 /* entries an evaluation may push */
+
+#pragma pack(push, 1)
+
+/* A resolved point reference. */
+typedef struct TExpPoint {
+  int32_t dev;       /* bits 8 to 15 of the address */
+  int32_t inst;      /* bits 0 to 7 of the address */
+  int32_t type;      /* point type from the file: 0 YC, 1 YX, 2 YM */
+  int32_t id;        /* point id; for the reference database its 104 address */
+  uint8_t kind;      /* EXP_KIND_* */
+  void *item;        /* the point found when the file was read, or null;
+                        evaluation looks points up again by key */
+} TExpPoint;
+
+/* The operand of an operation: a point for opcodes 0 to 5 (null when the
+ * reference names no point: the operation works on 0), the constant for
+ * EXP_OP_IMMYC; not used by the other opcodes. */
+typedef union TExpOperand {
+  TExpPoint *point;
+  float value;
+} TExpOperand;
+
+typedef struct TExpItem {
+  TExpOperand operand;
+  int32_t opcode;    /* EXP_OP_* */
+} TExpItem;
+
+/* One composite signal, allocated in one piece with its items. */
+typedef struct TExpList {
+  struct TExpList *next; /* next signal, null at the end */
+  int32_t setOp;         /* EXP_SET_* */
+  TExpPoint *target;     /* where the result goes */
+  int32_t itemCount;
+  TExpItem items[];      /* itemCount operations in postfix order */
+} TExpList;
+
+#pragma pack(pop)
+
+TTU_STATIC_ASSERT(sizeof(TExpPoint) == 17 + sizeof(void *), "TExpPoint layout");
+TTU_STATIC_ASSERT(sizeof(TExpOperand) == sizeof(void *), "TExpOperand is one word");
+TTU_STATIC_ASSERT(sizeof(TExpItem) == 4 + sizeof(void *), "TExpItem layout");
+TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout");
+
+/* Reads the composite signals of the configuration file at path: GBK text
+ * whose first significant line holds "[组态数据]" and whose section
+ * "[复合信号配置表]" holds "数目=n" and n blocks of "名称=", "项目数=" and
+ * "操作=" lines. Once the section is found, its signals replace those of
+ * an earlier call. refDb is kept for the reference operands (address 0);
+ * it may be null, and must stay valid while signals are evaluated. Ids
+ * that the point records cannot hold (local: beyond int16; reference:
+ * beyond 16 bits) name no point. Each line at fault is reported on
+ * standard output; a block at fault gives no signal, and reading goes on
+ * after its closing brace. The file stays open in the stream record of
+ * sys_openstream. 1 read; 0 when the file cannot be opened or is not a
+ * composite configuration (no "[组态数据]" first, or no section: the
+ * earlier signals stay), or when it ends inside the section (the signals
+ * read whole before the end are kept). */
+TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
+/* Evaluates every composite signal in file order, writing each result into
+ * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
+ * entries, takes more entries than the stack holds or leaves none writes
+ * nothing. Runs on the caller's thread. */
+TTU_API void EXP_ProcessComposite(void);
+/* EXP_ProcessComposite, in the shape of a task entry; arg is ignored. */
+TTU_API void ProcessRDBComposite(void *arg);
+/* Evaluates the signals from first (null: the first of the chain) to the
+ * end of its chain. Opcodes outside 0 to 32 are reported and skipped. */
+TTU_API void composite_calc(TExpList *first);
+/* Evaluates the one signal list (nothing for null); an opcode outside 0 to
+ * 32 stops it without writing. arg is ignored. */
+TTU_API void composite_calc_hook(TExpList *list, void *arg);
+/* Reads the section "[复合信号配置表]" and its blocks from the current
+ * position of stream (as EXP_Init does after the first line); the signals
+ * read replace the chain. */
+TTU_API void createExpLists(TSysStream *stream);
+/* A new point reference for an address, point type and id (malloc; the
+ * caller frees it with free), or null when they name no point: a local
+ * address with a type other than 0 and 1, address 0 with a type other than
+ * 0, 1 and 2, or no memory. A reference to a point that is not in the
+ * database is still made, with a null item. */
+TTU_API TExpPoint *SearchDP(int32_t addr, int32_t type, int32_t id);
 
 
 TTU_EXTERN_C_END

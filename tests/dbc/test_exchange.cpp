@@ -259,6 +259,31 @@ bool TaskListed(const std::string &name) {
   return false;
 }
 
+// The task sleeps while connected and between connection attempts; a
+// disconnect request wakes it in either case and it has ended within a
+// second. The loss itself is seen at once.
+TEST_F(DbcTest, DisconnectEndsTheTaskWithinASecondConnectedOrNot) {
+  Start();
+  auto t0 = Clock::now();
+  DBC_disconnect();
+  ASSERT_TRUE(WaitUntil([] { return !TaskListed("t_dbcMQTT"); }, seconds(5)));
+  EXPECT_LT(ElapsedMs(t0), 1000);
+
+  TDbcInitParam p = InitParam(broker.address(), "app1");
+  DBC_mqtt_init(&p);
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
+  broker.stop();
+  t0 = Clock::now();
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 0; }, seconds(5)));
+  EXPECT_LT(ElapsedMs(t0), 2000);
+  std::this_thread::sleep_for(milliseconds(500));  // into the pause before the next attempt
+  t0 = Clock::now();
+  DBC_disconnect();
+  ASSERT_TRUE(WaitUntil([] { return !TaskListed("t_dbcMQTT"); }, seconds(5)));
+  EXPECT_LT(ElapsedMs(t0), 1000);
+  EXPECT_EQ(DBC_get_runningstate(), 0);
+}
+
 // Answers of several MB keep arriving while the client is ended, three
 // times over, with the framework connected too (so the client library's
 // receive thread keeps running past the disconnect): nothing the receive

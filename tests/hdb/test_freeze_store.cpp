@@ -374,4 +374,24 @@ TEST_F(FreezeStore, TasksAddedWhileTheSchedulerRunsAreFrozenWhole) {
   EXPECT_GT(later, 0);
 }
 
+// The scheduler's own clock sleeps to the time given (a timer of the
+// real-time clock): not sooner, nor much later; a time already passed returns
+// at once.
+TEST(FreezeClock, SystemClockSleepsUntilTheTimeGiven) {
+  ttu::hdb::FreezeClock &clock = ttu::hdb::SystemFreezeClock();
+  for (int64_t ahead : {300, 1300}) {
+    const int64_t t = clock.NowMs() + ahead;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(clock.SleepUntilMs(t));
+    const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - t0)
+                           .count();
+    EXPECT_GE(clock.NowMs(), t);
+    EXPECT_LT(slept, ahead + 1000) << ahead;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(clock.SleepUntilMs(clock.NowMs() - 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+}
+
 }  // namespace

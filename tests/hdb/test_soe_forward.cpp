@@ -96,6 +96,32 @@ TEST_F(SoeForward, NothingIsLostWhileTheBrokerIsDown) {
   EXPECT_EQ(Stored(25, 49), Expected("yx_dev", "yx", 25, 49));
 }
 
+// The client is pushed off the broker by a connection with its client id
+// (broker and ttusim stay up); the records raised meanwhile wait, and go out
+// as soon as the client is connected again, without a pass to wait for.
+TEST_F(SoeForward, RecordsRaisedWhileDisconnectedGoOutWithinASecondOfTheReconnection) {
+  Start();
+  ASSERT_EQ(RDB_SOE_Init(0), 1);
+  auto impostor = std::make_unique<Peer>(broker.address(), "app1");
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 0; }, seconds(5)));
+  Raise({Di("gone", "r0", 1, 0), Action("gone", "a1", 0, 1), Di("gone", "r2", 0, 2)});
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_DI_EVT), 2);
+  EXPECT_EQ(RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_ACTION), 1);
+  impostor.reset();  // the client's next attempt (3 s after the loss) succeeds
+  ASSERT_TRUE(WaitUntil([] { return DBC_get_runningstate() == 1; }, seconds(10)));
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        return RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_DI_EVT) == 0 &&
+               RTDB_SOE_GetUnreadSoeCount(g_SOE_DB.zxdbHandle, SOE_QUEUE_ACTION) == 0;
+      },
+      seconds(5)));
+  EXPECT_LT(ElapsedMs(back), 1000);
+  // The DI_EVT queue goes first, then ACTION.
+  EXPECT_EQ(Stored(0, 59), (std::vector<std::string>{"gone/r0", "gone/r2", "gone/a1"}));
+}
+
 TEST_F(SoeForward, UnansweredRecordIsSentAgainInOrder) {
   Start({"--fault", "setSOE:drop:2"});
   ASSERT_EQ(RDB_SOE_Init(0), 1);

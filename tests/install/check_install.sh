@@ -38,4 +38,12 @@ CM
 cmake -S "$work/cmake-consumer" -B "$work/cmake-consumer/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-consumer/build" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cmake-consumer/build/consumer"
+# ttuctl, when the tools were built, runs from the prefix with the library
+# installed beside it.
+if [ -x "$build/tools/ttuctl/ttuctl" ]; then
+  "$prefix/bin/ttuctl" --help | grep -q '^Usage: ttuctl ' || { echo "installed ttuctl does not run"; exit 1; }
+  found=$(ldd "$prefix/bin/ttuctl" | awk '/libttuapp/ { print $3 }')
+  [ -n "$found" ] && [ "$(readlink -f "$(dirname "$found")")" = "$(readlink -f "$libdir")" ] ||
+    { echo "installed ttuctl does not use the installed library ($found)"; exit 1; }
+fi
 echo "install check passed"

@@ -126,12 +126,25 @@ TEST_F(Connection, EndWithRequestsOutstanding) {
   MQTT_Disconnect();  // harmless now
 }
 
+// The task sleeps while nothing is due; the request wakes it.
+TEST_F(Connection, DisconnectEndsTheIdleTaskWithinASecond) {
+  Start();
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto t0 = steady_clock::now();
+  MQTT_Disconnect();
+  ASSERT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+  EXPECT_LT(MsSince(t0), 1000);
+}
+
 TEST_F(Connection, EndWhileTheBrokerIsAway) {
   Start();
   broker.stop();
   ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 0; }, seconds(10)));
+  std::this_thread::sleep_for(milliseconds(300));  // into the pause between attempts
+  const auto t0 = steady_clock::now();
   MQTT_Disconnect();
   EXPECT_TRUE(WaitUntil([] { return ttu::mqtt::CurrentPhase() == ttu::mqtt::kEnded; }, seconds(5)));
+  EXPECT_LT(MsSince(t0), 1000);
 }
 
 std::atomic<int> g_floods{0};

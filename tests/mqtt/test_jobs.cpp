@@ -190,10 +190,91 @@ TEST_F(Jobs, AsyncJobWithoutResponseIsRemovedByTheScanWithoutItsCallback) {
   const long long ms = MsSince(t0);
   std::this_thread::sleep_for(milliseconds(100));
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_GE(ms, 50);  // six passes of about 10 ms
+  EXPECT_GE(ms, 50);  // six steps of 10 ms
   EXPECT_LT(ms, 1000);
   EXPECT_NE(out.find("MQTT request token:async-1 TIMEOUT!!!\n"), std::string::npos) << out;
   EXPECT_EQ(g_asyncCalls.load(), 0);
+}
+
+// A listed job's elapsed, -1 when it is not listed.
+int Elapsed(const char *token) {
+  ttu::mqtt::SemGuard g(g_SemJobList);
+  const TJobNode *job = FindJobNode(token);
+  return job ? job->elapsed : -1;
+}
+
+bool Async(const char *token, int timeoutMs) {
+  return MQTT_RequestAsync(kQ, 0, token, nullptr, AsyncCallback, nullptr, timeoutMs, nullptr,
+                           nullptr, 0) == 1;
+}
+
+// The task sleeps until the first time-out due; a job listed later with an
+// earlier one must cut that sleep short.
+TEST_F(Jobs, AsyncTimeOutsFireOnTimeAlsoWhenAnEarlierOneIsListedLater) {
+  Start();
+  Control(R"({"cmd":"respond","topic":"app1/peer/JSON/get/request/q","drop":true})");
+  testing::internal::CaptureStdout();
+  const auto t0 = steady_clock::now();
+  ASSERT_TRUE(Async("long", 2000));
+  std::this_thread::sleep_for(milliseconds(100));
+  const auto t1 = steady_clock::now();
+  ASSERT_TRUE(Async("short", 200));
+  ASSERT_TRUE(WaitUntil([] { return Elapsed("short") < 0; }, seconds(5)));
+  const long long shortMs = MsSince(t1);
+  EXPECT_GE(Elapsed("long"), 0);
+  ASSERT_TRUE(WaitUntil([] { return Elapsed("long") < 0; }, seconds(5)));
+  const long long longMs = MsSince(t0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(shortMs, 200);
+  EXPECT_LT(shortMs, 700);
+  EXPECT_GE(longMs, 2000);
+  EXPECT_LT(longMs, 2700);
+  const size_t s = out.find("MQTT request token:short TIMEOUT!!!\n");
+  const size_t l = out.find("MQTT request token:long TIMEOUT!!!\n");
+  ASSERT_NE(s, std::string::npos) << out;
+  ASSERT_NE(l, std::string::npos) << out;
+  EXPECT_LT(s, l);
+  EXPECT_EQ(g_asyncCalls.load(), 0);
+}
+
+// MQTT_ProcessTimeout may be called by anyone at any rate: a job's elapsed
+// is the time it has been listed, in steps of 10 ms, however often it runs.
+TEST_F(Jobs, AsyncJobsCountMillisecondsNotScans) {
+  Start();
+  Control(R"({"cmd":"respond","topic":"app1/peer/JSON/get/request/q","drop":true})");
+  testing::internal::CaptureStdout();
+  const auto t0 = steady_clock::now();
+  ASSERT_TRUE(Async("counted", 500));
+  for (int i = 0; i < 1000; ++i) MQTT_ProcessTimeout();
+  EXPECT_GE(Elapsed("counted"), 0);
+  std::this_thread::sleep_for(milliseconds(200));
+  MQTT_ProcessTimeout();
+  const int elapsed = Elapsed("counted");
+  const long long ms = MsSince(t0);
+  EXPECT_GE(elapsed, 150);
+  EXPECT_LE(elapsed, ms + 10);
+  EXPECT_EQ(elapsed % 10, 0);
+  ASSERT_TRUE(WaitUntil([] { return Elapsed("counted") < 0; }, seconds(5)));
+  EXPECT_GE(MsSince(t0), 500);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("MQTT request token:counted TIMEOUT!!!\n"), std::string::npos) << out;
+}
+
+// Between connection attempts the task still removes jobs on time.
+TEST_F(Jobs, AsyncTimeOutsFireOnTimeWhileTheBrokerIsAway) {
+  Start();
+  peer.reset();
+  broker.stop();
+  ASSERT_TRUE(WaitUntil([] { return MQTT_GetConnectionStatus() == 0; }, seconds(10)));
+  testing::internal::CaptureStdout();
+  const auto t0 = steady_clock::now();
+  ASSERT_TRUE(Async("away", 300));
+  ASSERT_TRUE(WaitUntil([] { return Elapsed("away") < 0; }, seconds(5)));
+  const long long ms = MsSince(t0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(ms, 300);
+  EXPECT_LT(ms, 900);
+  EXPECT_NE(out.find("MQTT request token:away TIMEOUT!!!\n"), std::string::npos) << out;
 }
 
 TEST_F(Jobs, AsyncJobIsCompletedOnTheReceiveThread) {

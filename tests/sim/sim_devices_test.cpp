@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "sim_fixture.h"
 
@@ -155,6 +156,45 @@ TEST_F(SimDevices, DevListPagesGrowTheListAndDeleteRemovesItsDevices) {
   reg = ask("get", "devRegister", R"("body":[])");
   EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(reg.get(), "body")), 0);
   EXPECT_EQ(status("action", "delDevList", R"("body":["L1"])"), "FAIL");
+}
+
+// Devices of a 104 list hold a simulated value per point of their model,
+// the same on every run, until a report replaces it; devices registered
+// otherwise hold none.
+TEST_F(SimDevices, DevListDevicesHoldSimulatedValuesOfTheirModelsPoints) {
+  start();
+  ASSERT_EQ(status("set", "model",
+                   R"("model":"meter","body":[{"name":"Ua","type":"float"},{"name":"sw","type":"Boolean"},)"
+                   R"({"name":"n","type":"int"}])"),
+            "OK");
+  Json a = ask("set", "devList", R"("body":[{"devList":"L1","body":[)" + ListDev(1, "a1") + "]}]");
+  ASSERT_TRUE(a);
+  const std::string dev = Str(cJSON_GetArrayItem(cJSON_GetObjectItem(a.get(), "body"), 0), "dev");
+  ASSERT_EQ(status("set", "devRegister", R"("body":[)" + Dev("meter", "P1", "other") + "]"), "OK");
+  const std::string other = guid(Dev("meter", "P1", "other")).first;
+  auto read = [&](const std::string &d) {
+    Json r = ask("get", "realtime", R"("body":[{"dev":")" + d + R"(","totalcall":"1","body":[]}])");
+    std::map<std::string, std::string> v;
+    const cJSON *pts = cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(r.get(), "body"), 0), "body");
+    for (const cJSON *p = pts ? pts->child : nullptr; p; p = p->next) v[Str(p, "name")] = Str(p, "val");
+    return v;
+  };
+  auto values = read(dev);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_TRUE(values["sw"] == "0" || values["sw"] == "1") << values["sw"];
+  EXPECT_EQ(values["n"].find('.'), std::string::npos);
+  EXPECT_LT(std::stoi(values["n"]), 1000);
+  EXPECT_NE(values["Ua"].find('.'), std::string::npos);
+  EXPECT_TRUE(read(other).empty());
+
+  // A report replaces a value; registering again keeps it.
+  ASSERT_EQ(status("set", "meter/" + dev, R"("data_row":"single","body":[{"name":"Ua","val":"230.5"}])"), "OK");
+  ASSERT_EQ(Str(ask("set", "devList", R"("body":[{"devList":"L1","body":[)" + ListDev(1, "a1") + "]}]").get(),
+                "status"),
+            "OK");
+  auto again = read(dev);
+  EXPECT_EQ(again["Ua"], "230.5");
+  EXPECT_EQ(again["n"], values["n"]);
 }
 
 TEST_F(SimDevices, UnregisteringADeviceDropsItsParameters) {

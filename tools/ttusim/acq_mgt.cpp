@@ -11,6 +11,7 @@
 #include "canonical_module.h"
 #include "control.h"
 #include "meter.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -71,11 +72,6 @@ std::string Hex(const std::string &bytes) {
     out.push_back(digits[b & 15]);
   }
   return out;
-}
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
 bool Refuse(Context &ctx, cJSON *answer, const char *type, const char *why) {

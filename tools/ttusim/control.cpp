@@ -11,9 +11,6 @@
 
 namespace ttusim {
 
-namespace {
-
-// Fault command → Fault; "arg" may be a text or a number.
 bool FaultFromJson(const cJSON *cmd, Fault *out, std::string *error) {
   const char *service = Text(cmd, "service");
   const char *mode = Text(cmd, "mode");
@@ -50,8 +47,6 @@ bool FaultFromJson(const cJSON *cmd, Fault *out, std::string *error) {
   return MakeFault(service, mode, std::move(arg), count, out, error);
 }
 
-}  // namespace
-
 bool HexBytes(std::string_view hex, std::string *out) {
   if (hex.size() % 2 != 0) return false;
   out->clear();
@@ -86,6 +81,11 @@ void Control::setFault(const Fault &f) {
     ctx_.log.info("FAULT set: %s", Describe(f).c_str());
 }
 
+void Control::clearFaults() {
+  ctx_.faults.clear();
+  ctx_.log.info("FAULT cleared for all services");
+}
+
 void Control::onMessage(std::string_view payload) {
   Json cmd(cJSON_ParseWithLength(payload.data(), payload.size()));
   Json ack(cJSON_CreateObject());
@@ -108,8 +108,7 @@ void Control::onMessage(std::string_view payload) {
     Fault f;
     if (FaultFromJson(cmd.get(), &f, &error)) setFault(f);
   } else if (c == "clear") {
-    ctx_.faults.clear();
-    ctx_.log.info("FAULT cleared for all services");
+    clearFaults();
   } else if (c == "publish") {
     const char *topic = Text(cmd.get(), "topic");
     const cJSON *p = cJSON_GetObjectItemCaseSensitive(cmd.get(), "payload");

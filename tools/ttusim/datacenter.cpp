@@ -39,11 +39,37 @@ const std::vector<Service> &AllServices() {
   return all;
 }
 
+struct ViewRow {
+  const char *name;
+  void (*fill)(Context &ctx, const ViewQuery &query, cJSON *out);
+};
+
+constexpr ViewRow kViews[] = {
+    {"devices", DcDevicesView},
+    {"values", DcValuesView},
+    {"soe", DcSoeView},
+};
+
 class DataCenter : public ServiceModule {
  public:
   explicit DataCenter(Context &ctx)
       : ServiceModule(ctx, kApp, AllServices().data(), AllServices().size()),
         objects_(MakeDcObjects(ctx)) {}
+
+  std::vector<std::string> views() const override {
+    std::vector<std::string> names;
+    for (const ViewRow &v : kViews) names.emplace_back(v.name);
+    return names;
+  }
+
+  bool view(std::string_view name, const ViewQuery &query, cJSON *out) const override {
+    for (const ViewRow &v : kViews) {
+      if (name != v.name) continue;
+      v.fill(ctx_, query, out);
+      return true;
+    }
+    return false;
+  }
 
   // Requests to the data center, and the change reports apps broadcast
   // (which it forwards to value-event subscribers); the A-XDR object

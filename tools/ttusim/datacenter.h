@@ -37,4 +37,12 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
 // the data-center module hands them its A-XDR traffic and commands.
 std::unique_ptr<Module> MakeDcObjects(Context &ctx);
 
+// Views of the live page, each filled by the family that keeps the state.
+// /api/devices: models (and the points of the one named by "model") and devices.
+void DcDevicesView(Context &ctx, const ViewQuery &query, cJSON *out);
+// /api/values: the devices with reported values, or the values of "dev".
+void DcValuesView(Context &ctx, const ViewQuery &query, cJSON *out);
+// /api/soe: the last SOE records stored, newest first.
+void DcSoeView(Context &ctx, const ViewQuery &query, cJSON *out);
+
 }  // namespace ttusim

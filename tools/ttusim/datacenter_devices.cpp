@@ -3,6 +3,7 @@
 // kept under its GUID, which like its device name follows from its model,
 // port and address, so registering the same device again keeps both.
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "datacenter.h"
+#include "datacenter_history.h"
 #include "datacenter_state.h"
 
 namespace ttusim {
@@ -238,6 +240,52 @@ bool GetAttached(Context &ctx, const Request &, cJSON *answer) {
   return true;
 }
 
+// A simulated value of a point, repeatable from the device and point names:
+// bool 0 or 1, the integer types 0 to 999, anything else with two decimals.
+std::string Simulated(const std::string &dev, const std::string &point, std::string type) {
+  const uint64_t h = Fnv1a(dev + "/" + point, 14695981039346656037ull);
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (type == "bool" || type == "boolean") return std::to_string(h % 2);
+  static const std::set<std::string> kIntegers = {"tiny", "short", "int", "long", "utiny", "ushort",
+                                                  "uint", "ulong", "int8", "int16", "int32", "int64",
+                                                  "uint8", "uint16", "uint32", "uint64"};
+  if (kIntegers.count(type)) return std::to_string(h % 1000);
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", static_cast<double>(h % 100000) / 100.0);
+  return text;
+}
+
+// A device of a 104 list is acquired as on a terminal: it holds a value for
+// every point of its model that holds none yet (reports and the "realtime"
+// command replace them).
+void SeedValues(Context &ctx, const std::string &dev, const char *model) {
+  Json m = Load(ctx.store, kModels, model);
+  const cJSON *items = m ? Array(m.get(), "body") : nullptr;
+  if (!items) return;
+  Json doc = Load(ctx.store, hist::kRealtimeNamespace, dev);
+  if (!doc || !Array(doc.get(), "points")) {
+    doc.reset(cJSON_CreateObject());
+    cJSON_AddArrayToObject(doc.get(), "points");
+  }
+  if (!Text(doc.get(), "model")) cJSON_AddStringToObject(doc.get(), "model", model);
+  cJSON *points = cJSON_GetObjectItemCaseSensitive(doc.get(), "points");
+  std::set<std::string> held;
+  for (const cJSON *p = points->child; p; p = p->next) held.insert(Str(p, "name"));
+  char ts[32];
+  FormatTimestamp(ts);
+  for (const cJSON *item = items->child; item; item = item->next) {
+    const std::string name = Str(item, "name");
+    if (name.empty() || !held.insert(name).second) continue;
+    cJSON *p = cJSON_CreateObject();
+    cJSON_AddStringToObject(p, "name", name.c_str());
+    cJSON_AddStringToObject(p, "val", Simulated(dev, name, Str(item, "type")).c_str());
+    cJSON_AddStringToObject(p, "quality", "0");
+    cJSON_AddStringToObject(p, "timestamp", ts);
+    cJSON_AddItemToArray(points, p);
+  }
+  Save(ctx.store, hist::kRealtimeNamespace, dev, doc.get());
+}
+
 // Registers the devices of 104 lists; a list sent in pages grows by device
 // number. Answers "status" and "body": [{"devList", "devNo", "dev"}].
 bool SetDevList(Context &ctx, const Request &req, cJSON *answer) {
@@ -270,6 +318,7 @@ bool SetDevList(Context &ctx, const Request &req, cJSON *answer) {
           cJSON_Delete(cJSON_DetachItemViaPointer(kept, k));
         }
         Identity id = Register(ctx, d, req.app, &seq, name);
+        SeedValues(ctx, id.dev, Text(d, "model"));
         cJSON *entry = cJSON_Duplicate(d, 1);
         cJSON_AddStringToObject(entry, "dev", id.dev.c_str());
         cJSON_AddStringToObject(entry, "guid", id.guid.c_str());
@@ -323,5 +372,36 @@ constexpr Service kRows[] = {
 }  // namespace
 
 ServiceTable DcDeviceServices() { return TableOf(kRows); }
+
+}  // namespace ttusim
+
+namespace ttusim {
+
+// {"models": [{"model", "points": N}], "devices": [records in registration
+// order], and with "model" M also "model": {"model": M, "found", and the page
+// of its points as "body"}}.
+void DcDevicesView(Context &ctx, const ViewQuery &query, cJSON *out) {
+  const std::string wanted = query.text("model");
+  cJSON *models = cJSON_AddArrayToObject(out, "models");
+  for (const auto &kv : ctx.store.list(kModels)) {
+    Json model(cJSON_ParseWithLength(kv.second.data(), kv.second.size()));
+    const cJSON *items = model ? Array(model.get(), "body") : nullptr;
+    cJSON *m = cJSON_CreateObject();
+    cJSON_AddStringToObject(m, "model", kv.first.c_str());
+    cJSON_AddNumberToObject(m, "points", items ? cJSON_GetArraySize(items) : 0);
+    cJSON_AddItemToArray(models, m);
+  }
+  cJSON *devices = cJSON_AddArrayToObject(out, "devices");
+  for (Json &d : AllDevices(ctx.store)) {
+    cJSON_DeleteItemFromObjectCaseSensitive(d.get(), "seq");
+    cJSON_AddItemToArray(devices, d.release());
+  }
+  if (wanted.empty()) return;
+  cJSON *detail = cJSON_AddObjectToObject(out, "model");
+  cJSON_AddStringToObject(detail, "model", wanted.c_str());
+  Json model = Load(ctx.store, kModels, wanted);
+  cJSON_AddBoolToObject(detail, "found", model != nullptr);
+  AddPage(model ? Array(model.get(), "body") : nullptr, query, detail, "body");
+}
 
 }  // namespace ttusim

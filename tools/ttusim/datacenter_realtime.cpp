@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "datacenter.h"
 #include "datacenter_history.h"
 #include "datacenter_state.h"
+#include "live.h"
 
 namespace ttusim {
 namespace {
@@ -43,6 +45,20 @@ void SetText(cJSON *obj, const char *name, const char *value) {
     cJSON_ReplaceItemInObjectCaseSensitive(obj, name, cJSON_CreateString(value));
   else
     cJSON_AddStringToObject(obj, name, value);
+}
+
+// Tells the live page the points of dev that now hold new values (all of
+// them stored point objects), or that dev was forgotten (none, cleared).
+void PostValues(const std::string &dev, const cJSON *model, const std::vector<cJSON *> &points,
+                bool cleared = false) {
+  if (!Live().enabled()) return;
+  Json data(cJSON_CreateObject());
+  cJSON_AddStringToObject(data.get(), "dev", dev.c_str());
+  cJSON_AddStringToObject(data.get(), "model", cJSON_IsString(model) ? model->valuestring : "");
+  if (cleared) cJSON_AddTrueToObject(data.get(), "cleared");
+  cJSON *list = cJSON_AddArrayToObject(data.get(), "points");
+  for (const cJSON *p : points) cJSON_AddItemToArray(list, cJSON_Duplicate(p, 1));
+  Live().post("values", data.get());
 }
 
 // Devices loadDev1..loadDevD of model loadModel with points p1..pP.
@@ -88,6 +104,7 @@ bool Report(Context &ctx, const Request &req, cJSON *answer) {
   SetText(doc.get(), "model", model.c_str());
   cJSON *points = cJSON_GetObjectItemCaseSensitive(doc.get(), "points");
   auto index = IndexPoints(points);
+  std::vector<cJSON *> touched;
   for (const cJSON *item = body->child; item; item = item->next) {
     const cJSON *name = cJSON_GetObjectItemCaseSensitive(item, "name");
     if (!cJSON_IsString(name)) continue;
@@ -101,8 +118,11 @@ bool Report(Context &ctx, const Request &req, cJSON *answer) {
       const cJSON *v = cJSON_GetObjectItemCaseSensitive(item, member);
       if (cJSON_IsString(v)) SetText(point, member, v->valuestring);
     }
+    touched.push_back(point);
   }
-  return Status(answer, Save(ctx.store, kRealtime, dev, doc.get()));
+  const bool saved = Save(ctx.store, kRealtime, dev, doc.get());
+  if (saved) PostValues(dev, cJSON_GetObjectItemCaseSensitive(doc.get(), "model"), touched);
+  return Status(answer, saved);
 }
 
 cJSON *AnswerPoint(const cJSON *stored, int mask) {
@@ -266,6 +286,7 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
   }
   if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(cmd, "clear"))) {
     ctx.store.erase(kRealtime, dev->valuestring);
+    PostValues(dev->valuestring, nullptr, {}, true);
     cJSON_AddNumberToObject(ack, "points", 0);
     return true;
   }
@@ -296,6 +317,7 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
   auto index = IndexPoints(points);
   char ts[32];
   FormatTimestamp(ts);
+  std::vector<cJSON *> touched;
   for (const cJSON *p = list->child; p; p = p->next) {
     const char *pointName = cJSON_GetObjectItemCaseSensitive(p, "name")->valuestring;
     cJSON *&point = index[pointName];
@@ -311,8 +333,12 @@ bool DcRealtimeCommand(Context &ctx, std::string_view name, const cJSON *cmd, cJ
       const cJSON *v = cJSON_GetObjectItemCaseSensitive(p, member);
       if (cJSON_IsString(v)) SetText(point, member, v->valuestring);
     }
+    touched.push_back(point);
   }
-  if (!Save(ctx.store, kRealtime, dev->valuestring, doc.get())) *error = "store write failed";
+  if (!Save(ctx.store, kRealtime, dev->valuestring, doc.get()))
+    *error = "store write failed";
+  else
+    PostValues(dev->valuestring, cJSON_GetObjectItemCaseSensitive(doc.get(), "model"), touched);
   cJSON_AddNumberToObject(ack, "points", cJSON_GetArraySize(points));
   return true;
 }
@@ -330,5 +356,29 @@ constexpr Service kRealtimeServices[] = {
 }  // namespace
 
 ServiceTable DcRealtimeServices() { return TableOf(kRealtimeServices); }
+
+// Without "dev": {"devices": [{"dev", "model", "points": N}]}. With "dev" D:
+// {"dev": D, "model", "found", and the page of its points as "points"}.
+void DcValuesView(Context &ctx, const ViewQuery &query, cJSON *out) {
+  EnsureLoad(ctx);
+  const std::string dev = query.text("dev");
+  if (dev.empty()) {
+    cJSON *devices = cJSON_AddArrayToObject(out, "devices");
+    for (const auto &[name, text] : ctx.store.list(kRealtime)) {
+      Json doc(cJSON_ParseWithLength(text.data(), text.size()));
+      cJSON *d = cJSON_CreateObject();
+      cJSON_AddStringToObject(d, "dev", name.c_str());
+      cJSON_AddStringToObject(d, "model", Str(doc.get(), "model").c_str());
+      cJSON_AddNumberToObject(d, "points", cJSON_GetArraySize(Array(doc.get(), "points")));
+      cJSON_AddItemToArray(devices, d);
+    }
+    return;
+  }
+  Json doc = Load(ctx.store, kRealtime, dev);
+  cJSON_AddStringToObject(out, "dev", dev.c_str());
+  cJSON_AddStringToObject(out, "model", Str(doc.get(), "model").c_str());
+  cJSON_AddBoolToObject(out, "found", doc != nullptr);
+  AddPage(Array(doc.get(), "points"), query, out, "points");
+}
 
 }  // namespace ttusim

@@ -11,6 +11,7 @@
 
 #include "datacenter.h"
 #include "datacenter_history.h"
+#include "live.h"
 
 namespace ttusim {
 namespace hist {
@@ -138,7 +139,9 @@ bool StoreSoe(Context &ctx, const Request &req, cJSON *answer) {
   for (const cJSON *e : elements) {
     if (Str(e, "dev").empty()) continue;
     Json rec(SoeRecord(e, req.root));
-    if (hist::Save(ctx.store, kSoe, rec.get())) ++stored;
+    if (!hist::Save(ctx.store, kSoe, rec.get())) continue;
+    ++stored;
+    Live().post("soe", rec.get());
   }
   cJSON_AddStringToObject(answer, "status", stored > 0 ? "OK" : "FAIL");
   return true;
@@ -251,5 +254,20 @@ constexpr Service kSoeServices[] = {
 }  // namespace
 
 ServiceTable DcSoeServices() { return TableOf(kSoeServices); }
+
+// {"total": N, "records": [the last "limit" (default 50, at most 1000), newest first]}.
+void DcSoeView(Context &ctx, const ViewQuery &query, cJSON *out) {
+  const auto rows = ctx.store.list(kSoe);
+  const size_t limit = static_cast<size_t>(query.number("limit", 50, 0, 1000));
+  cJSON_AddNumberToObject(out, "total", static_cast<double>(rows.size()));
+  cJSON *records = cJSON_AddArrayToObject(out, "records");
+  size_t n = 0;
+  for (auto it = rows.rbegin(); it != rows.rend() && n < limit; ++it) {
+    if (cJSON *rec = cJSON_ParseWithLength(it->second.data(), it->second.size())) {
+      cJSON_AddItemToArray(records, rec);
+      ++n;
+    }
+  }
+}
 
 }  // namespace ttusim

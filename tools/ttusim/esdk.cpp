@@ -12,6 +12,7 @@
 
 #include "documents.h"
 #include "service_module.h"
+#include "sim_json.h"
 
 namespace ttusim {
 
@@ -53,11 +54,6 @@ bool Refuse(cJSON *answer, int code, const char *desc) {
   cJSON_AddNumberToObject(answer, "statusCode", code);
   cJSON_AddStringToObject(answer, "statusDesc", desc);
   return true;
-}
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
 // statusCode 200 and "body" = the document.

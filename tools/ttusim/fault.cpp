@@ -4,10 +4,20 @@
 #include <cstdlib>
 
 #include "garble.h"
+#include "live.h"
+#include "wire/json.h"
 
 namespace ttusim {
 
 namespace {
+
+// Tells the live page that the faults in force changed.
+void PostFaults(size_t count) {
+  if (!Live().enabled()) return;
+  ttu::wire::Json data(cJSON_CreateObject());
+  cJSON_AddNumberToObject(data.get(), "faults", static_cast<double>(count));
+  Live().post("faults", data.get());
+}
 
 struct ModeRow {
   const char *name;
@@ -138,26 +148,32 @@ std::string Describe(const Fault &f) {
 }
 
 void FaultTable::set(const Fault &f) {
-  std::lock_guard<std::mutex> g(mu_);
-  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (it->service == f.service) {
-      faults_.erase(it);
-      break;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+      if (it->service == f.service) {
+        faults_.erase(it);
+        break;
+      }
     }
+    if (f.mode != FaultMode::None) faults_.push_back(f);
+    size_ = faults_.size();
   }
-  if (f.mode != FaultMode::None) faults_.push_back(f);
-  size_ = faults_.size();
+  PostFaults(size_);
 }
 
 void FaultTable::clear() {
-  std::lock_guard<std::mutex> g(mu_);
-  faults_.clear();
-  size_ = 0;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    faults_.clear();
+    size_ = 0;
+  }
+  PostFaults(0);
 }
 
 std::optional<Fault> FaultTable::take(std::string_view app, std::string_view name) {
   if (size_ == 0) return std::nullopt;
-  std::lock_guard<std::mutex> g(mu_);
+  std::unique_lock<std::mutex> g(mu_);
   auto qualified = [&](const std::string &s) {
     return s.size() == app.size() + 1 + name.size() && s.compare(0, app.size(), app) == 0 &&
            s[app.size()] == '/' && s.compare(app.size() + 1, name.size(), name) == 0;
@@ -176,6 +192,8 @@ std::optional<Fault> FaultTable::take(std::string_view app, std::string_view nam
   ++pick->uses;
   if (pick->count > 0 && --pick->count == 0) faults_.erase(pick);
   size_ = faults_.size();
+  g.unlock();
+  if (used.count > 0) PostFaults(size_);  // a counted fault used up one request
   used.count = used.count > 0 ? used.count - 1 : used.count;  // uses left after this one
   return used;
 }

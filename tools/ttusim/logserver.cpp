@@ -22,11 +22,6 @@ constexpr const char *kApp = "logserver";
 constexpr size_t kKept = 256;
 
 
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
 bool Hex(const char *s) {
   for (; *s; ++s)
     if (!isxdigit(static_cast<unsigned char>(*s))) return false;

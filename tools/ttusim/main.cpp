@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "connection.h"
+#include "activity.h"
 #include "control.h"
+#include "http_server.h"
 #include "module.h"
 #include "options.h"
 #include "scheduler.h"
@@ -96,10 +98,21 @@ int main(int argc, char **argv) {
   Control control(ctx, views);
   for (const Fault &f : faults) control.setFault(f);
 
+  HttpServer http(ctx, control, views);
+  if (opt.httpPort >= 0) {
+    std::string error;
+    if (!http.start(opt.httpHost, opt.httpPort, &error)) {
+      fprintf(stderr, "ttusim: --http: %s\n", error.c_str());
+      return 1;
+    }
+    log.info("HTTP page %s", http.url().c_str());
+  }
+
   for (auto &m : modules)
     for (std::string &f : m->filters()) conn.addFilter(std::move(f));
   conn.addFilter(kControlTopic);
   conn.setHandler([&](std::string_view topic, std::string_view payload) {
+    SeenApps().note(topic, payload);
     if (topic == kControlTopic) {
       control.onMessage(payload);
       return;
@@ -129,6 +142,7 @@ int main(int argc, char **argv) {
     if (WaitSignal(stopSignals, 100)) break;
   }
 
+  http.stop();
   sched.stop();
   conn.disconnect();
   log.info("ttusim stopped");

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,22 @@ struct Totals {
   uint64_t unknown = 0;  // no row in the service table
 };
 
+// The query parameters of a view of the live page (/api/NAME?dev=..&offset=..).
+struct ViewQuery {
+  std::map<std::string, std::string, std::less<>> params;
+
+  // The parameter's text, "" when absent.
+  std::string text(std::string_view name) const;
+  // The parameter as a whole number within [lo, hi]; def when absent or not a number.
+  long number(std::string_view name, long def, long lo, long hi) const;
+};
+
+// Adds the page of items (an array of objects; null: none) the query asks for to out:
+// the elements whose "name" holds the query's "filter" (in any letter case),
+// from "offset" on, at most "limit" (default 100, at most 5000), as the array
+// out[member]; with "total" (the elements that match), "offset" and "limit".
+void AddPage(const cJSON *items, const ViewQuery &query, cJSON *out, const char *member);
+
 class Module {
  public:
   virtual ~Module() = default;
@@ -81,6 +98,13 @@ class Module {
   // A control command the module owns: false when the name is not one of its
   // commands; otherwise fills the ack, or *error when it rejects the command.
   virtual bool command(std::string_view, const cJSON *, cJSON *, std::string *) { return false; }
+
+  // Sections of the live page (--http) this module fills, served as /api/NAME.
+  virtual std::vector<std::string> views() const { return {}; }
+  // Fills out (an object) for one of views(); false for another name. Runs on
+  // an HTTP server thread while the receive thread goes on: it may read only
+  // state kept behind a lock of its own (the store, atomics, locked members).
+  virtual bool view(std::string_view, const ViewQuery &, cJSON *) const { return false; }
 };
 
 std::unique_ptr<Module> MakeDataCenter(Context &ctx);

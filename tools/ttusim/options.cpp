@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "garble.h"
 
@@ -39,6 +40,9 @@ void PrintUsage(FILE *to) {
       "                     disk figures of its information answer (default: none)\n"
       "  --load DxP         preload D devices loadDev1..loadDevD (model loadModel)\n"
       "                     with P real-time points p1..pP each, for benchmarks\n"
+      "  --http [ADDR:]PORT serve the live page and its JSON API on ADDR:PORT\n"
+      "                     (default address 127.0.0.1; PORT 0: any free port,\n"
+      "                     logged as \"HTTP page http://ADDR:PORT/\")\n"
       "  --quiet            do not log every message (RX/TX lines)\n"
       "  --help             show this text and exit\n"
       "\n"
@@ -76,7 +80,8 @@ void PrintUsage(FILE *to) {
       "  {\"cmd\":\"publish\",\"topic\":T,\"payload\":P}    publish P (text, or JSON\n"
       "                                               printed compactly) on T\n"
       "  {\"cmd\":\"stats\"}   ack carries \"services\" {\"APP/WORD\":{\"received\":N,\n"
-      "                    \"answered\":N}}, \"invalid\", \"unknown\" and \"faults\"\n"
+      "                    \"answered\":N,\"latencyMs\":MEAN,\"maxLatencyMs\":MAX}},\n"
+      "                    \"invalid\", \"unknown\" and \"faults\"\n"
       "  {\"cmd\":\"publish\",\"topic\":T,\"hex\":H}   publish the bytes H (hex digits) on T\n"
       "  {\"cmd\":\"keepalive\",\"app\":A[,\"token\":N][,\"prefix\":\"USER/TERMINAL\"]}\n"
       "                 OS-system probes A (the ack carries the token); answers on\n"
@@ -184,6 +189,14 @@ void PrintUsage(FILE *to) {
       "is held), for a write 01, OAD, 00 (the value is stored). Services getObject\n"
       "and setObject take faults: drop, delay, token (another frame number),\n"
       "status (an answer without data) and stale.\n"
+      "Devices are registered for a known model only. 104 device lists (set\n"
+      "devList, in pages growing the list by device number) name each device\n"
+      "\"<model>_<12 hex>\", the same name again for the same model, port and\n"
+      "address; the devices then show in the register and attached-device (vT)\n"
+      "listings, and, as on an acquiring terminal, hold a simulated value for\n"
+      "every point of their model (repeatable: from the device and point names;\n"
+      "bool 0/1, integer types 0-999, others two decimals) until a report or the\n"
+      "\"realtime\" command sets another. A page naming an unknown model fails.\n"
       "Real-time reads answer the values of the active reports; a non-zero \"mask\"\n"
       "picks the point members sent (1 val, 2 quality, 4 timestamp; \"name\"\n"
       "always). Change reports broadcast on APP/Broadcast/JSON/report/notification/\n"
@@ -227,9 +240,38 @@ void PrintUsage(FILE *to) {
       to);
 }
 
+bool ParseHttpAddress(const std::string &text, std::string *host, int *port, std::string *error) {
+  std::string h, p = text;
+  if (!text.empty() && text[0] == '[') {
+    const size_t close = text.find("]:");
+    if (close == std::string::npos) {
+      *error = "expected [V6ADDR]:PORT";
+      return false;
+    }
+    h = text.substr(1, close - 1);
+    p = text.substr(close + 2);
+  } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+    h = text.substr(0, colon);
+    p = text.substr(colon + 1);
+    if (h.find(':') != std::string::npos) {
+      *error = "an IPv6 address goes in brackets: [V6ADDR]:PORT";
+      return false;
+    }
+  }
+  char *end = nullptr;
+  const long n = p.empty() || p.size() > 5 ? -1 : std::strtol(p.c_str(), &end, 10);
+  if (n < 0 || n > 65535 || *end != '\0' || p.find_first_not_of("0123456789") != std::string::npos) {
+    *error = "PORT must be a number from 0 to 65535";
+    return false;
+  }
+  *host = h.empty() ? "127.0.0.1" : h;
+  *port = static_cast<int>(n);
+  return true;
+}
+
 ParseResult ParseOptions(int argc, char **argv, Options *out) {
   enum { kBroker = 1, kId, kVersion, kCompatible, kDb, kFault, kQuiet, kHelp, kLoad, kListen,
-         kSandbox };
+         kSandbox, kHttp };
   static const option kLong[] = {
       {"broker", required_argument, nullptr, kBroker},
       {"id", required_argument, nullptr, kId},
@@ -242,6 +284,7 @@ ParseResult ParseOptions(int argc, char **argv, Options *out) {
       {"quiet", no_argument, nullptr, kQuiet},
       {"load", required_argument, nullptr, kLoad},
       {"help", no_argument, nullptr, kHelp},
+      {"http", required_argument, nullptr, kHttp},
       {nullptr, 0, nullptr, 0},
   };
   optind = 1;
@@ -265,6 +308,14 @@ ParseResult ParseOptions(int argc, char **argv, Options *out) {
             x != 'x' || out->loadDevices < 1 || out->loadPoints < 1 ||
             out->loadDevices > 100000 || out->loadPoints > 100000) {
           fprintf(stderr, "ttusim: --load wants DEVICESxPOINTS, e.g. 2x512\n");
+          return ParseResult::Error;
+        }
+        break;
+      }
+      case kHttp: {
+        std::string error;
+        if (!ParseHttpAddress(optarg, &out->httpHost, &out->httpPort, &error)) {
+          fprintf(stderr, "ttusim: bad --http '%s': %s\n", optarg, error.c_str());
           return ParseResult::Error;
         }
         break;

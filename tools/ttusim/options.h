@@ -18,6 +18,8 @@ struct Options {
   int loadDevices = 0;                // --load: devices "loadDev1".. with points "p1"..
   int loadPoints = 0;
   bool quiet = false;
+  std::string httpHost;               // --http: address of the live page
+  int httpPort = -1;                  // its port (0: any free one); -1: no page
 };
 
 enum class ParseResult { Run, Help, Error };
@@ -26,5 +28,9 @@ enum class ParseResult { Run, Help, Error };
 ParseResult ParseOptions(int argc, char **argv, Options *out);
 
 void PrintUsage(FILE *to);
+
+// "[ADDR:]PORT" of --http: ADDR defaults to 127.0.0.1, "[V6ADDR]:PORT" takes
+// an IPv6 address; PORT 0 picks a free port. False with a reason in *error.
+bool ParseHttpAddress(const std::string &text, std::string *host, int *port, std::string *error);
 
 }  // namespace ttusim

@@ -3,6 +3,7 @@
 // documents that the control command "os" sets, and the clock and reboot
 // requests recorded. Success is "statusCode" 0.
 #include "os_system.h"
+#include "sim_json.h"
 
 #include <cstdio>
 #include <cstring>
@@ -60,11 +61,6 @@ const char *BodyText(const Request &req, const char *name) {
 const cJSON *BodyNumber(const Request &req, const char *name) {
   const cJSON *v = cJSON_GetObjectItemCaseSensitive(Body(req), name);
   return cJSON_IsNumber(v) ? v : nullptr;
-}
-
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
 }
 
 void SetOk(cJSON *answer) {

@@ -85,6 +85,12 @@ void MakeStale(cJSON *item, bool top) {
   }
 }
 
+// The number member of a statistics entry, added as 0 when missing.
+cJSON *NumberMember(cJSON *entry, const char *name) {
+  cJSON *v = cJSON_GetObjectItemCaseSensitive(entry, name);
+  return cJSON_IsNumber(v) ? v : cJSON_AddNumberToObject(entry, name, 0);
+}
+
 }  // namespace
 
 void FormatTimestamp(char (&out)[32]) {
@@ -134,6 +140,7 @@ const Service *ServiceModule::find(const Request &req) const {
 }
 
 bool ServiceModule::onMessage(std::string_view topic, std::string_view payload) {
+  const Clock::time_point arrived = Clock::now();
   Request req;
   if (!parse(topic, &req)) return false;
   req.topic = topic;
@@ -155,7 +162,7 @@ bool ServiceModule::onMessage(std::string_view topic, std::string_view payload) 
     onUnknown(req);
     return true;
   }
-  serve(static_cast<size_t>(s - table_), req, token);
+  serve(static_cast<size_t>(s - table_), req, token, arrived);
   return true;
 }
 
@@ -173,7 +180,8 @@ void ServiceModule::setStatus(cJSON *answer, const char *text) const {
     cJSON_AddItemToObject(answer, "status", s);
 }
 
-void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
+void ServiceModule::serve(size_t row, const Request &req, const cJSON *token,
+                          Clock::time_point arrived) {
   const Service &s = table_[row];
   ++counters_[row].received;
   std::optional<Fault> fault = ctx_.faults.take(app_, s.name);
@@ -201,7 +209,7 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       setStatus(answer.get(), fault->arg.empty() ? "FAIL" : fault->arg.c_str());
       break;
     case FaultMode::Delay:
-      sendLater(row, fault->ms, topic, answer.release(), std::move(req.after));
+      sendLater(row, fault->ms, topic, answer.release(), arrived, std::move(req.after));
       return;
     case FaultMode::Garble: {
       const size_t which = GarblingOf(*fault);
@@ -226,40 +234,48 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token) {
       MakeStale(stale.get(), true);
       Printed p(stale.get());
       if (p.text()) ctx_.conn.publish(topic, p.text(), p.size());
-      sendLater(row, fault->ms, topic, answer.release(), std::move(req.after));
+      sendLater(row, fault->ms, topic, answer.release(), arrived, std::move(req.after));
       return;
     }
     default:
       break;
   }
-  send(row, topic, answer.get());
+  send(row, topic, answer.get(), arrived);
   for (auto &then : req.after) then();
 }
 
-void ServiceModule::send(size_t row, const char *topic, cJSON *answer) {
+void ServiceModule::send(size_t row, const char *topic, cJSON *answer, Clock::time_point arrived) {
   Printed p(answer);
   if (!p.text()) {
     ctx_.log.error("cannot print the answer for %s", topic);
     return;
   }
   if (ctx_.conn.publish(topic, p.text(), p.size())) {
-    ++counters_[row].answered;
+    Counters &c = counters_[row];
+    const auto us = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - arrived).count());
+    c.latencyUs += us;
+    uint64_t max = c.maxLatencyUs;
+    while (us > max && !c.maxLatencyUs.compare_exchange_weak(max, us)) {
+    }
+    ++c.answered;
     CountAnswer(app_, p.size());
   }
 }
 
 void ServiceModule::sendLater(size_t row, int ms, const char *topic, cJSON *answer,
+                              Clock::time_point arrived,
                               std::vector<std::function<void()>> after) {
   // The scheduler owns the answer tree until it is sent.
   std::shared_ptr<cJSON> owned(answer, ttu::wire::JsonDeleter());
   std::string t(topic);
   ctx_.sched.after(std::chrono::milliseconds(ms),
-                   [this, row, t = std::move(t), owned, after = std::move(after)] {
+                   [this, row, t = std::move(t), owned, arrived, after = std::move(after)] {
                      char ts[32];
                      FormatTimestamp(ts);
                      cJSON_ReplaceItemInObjectCaseSensitive(owned.get(), "timestamp",
                                                             cJSON_CreateString(ts));
-                     send(row, t.c_str(), owned.get());
+                     send(row, t.c_str(), owned.get(), arrived);
                      for (auto &then : after) then();
                    });
 }
@@ -268,15 +284,21 @@ void ServiceModule::stats(cJSON *services, Totals *totals) const {
   for (size_t i = 0; i < rows_; ++i) {
     std::string key = std::string(app_) + "/" + table_[i].name;
     cJSON *entry = cJSON_GetObjectItemCaseSensitive(services, key.c_str());
-    if (!entry) {
-      entry = cJSON_AddObjectToObject(services, key.c_str());
-      cJSON_AddNumberToObject(entry, "received", 0);
-      cJSON_AddNumberToObject(entry, "answered", 0);
-    }
-    cJSON *r = cJSON_GetObjectItemCaseSensitive(entry, "received");
-    cJSON *a = cJSON_GetObjectItemCaseSensitive(entry, "answered");
-    cJSON_SetNumberValue(r, r->valuedouble + static_cast<double>(counters_[i].received));
-    cJSON_SetNumberValue(a, a->valuedouble + static_cast<double>(counters_[i].answered));
+    if (!entry) entry = cJSON_AddObjectToObject(services, key.c_str());
+    // Rows sharing a key add up; the mean is weighted by the answers.
+    const Counters &c = counters_[i];
+    const double answered = static_cast<double>(c.answered);
+    cJSON *r = NumberMember(entry, "received");
+    cJSON *a = NumberMember(entry, "answered");
+    cJSON *mean = NumberMember(entry, "latencyMs");
+    cJSON *max = NumberMember(entry, "maxLatencyMs");
+    const double before = a->valuedouble;
+    const double totalMs = mean->valuedouble * before + static_cast<double>(c.latencyUs) / 1000.0;
+    cJSON_SetNumberValue(r, r->valuedouble + static_cast<double>(c.received));
+    cJSON_SetNumberValue(a, before + answered);
+    cJSON_SetNumberValue(mean, before + answered > 0 ? totalMs / (before + answered) : 0);
+    const double rowMax = static_cast<double>(c.maxLatencyUs) / 1000.0;
+    if (rowMax > max->valuedouble) cJSON_SetNumberValue(max, rowMax);
   }
   totals->invalid += invalid_;
   totals->unknown += unknown_;

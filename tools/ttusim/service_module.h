@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "module.h"
@@ -23,6 +24,7 @@ class ServiceModule : public Module {
 
   const char *app() const override { return app_; }
   bool onMessage(std::string_view topic, std::string_view payload) override;
+  // Entries also carry "latencyMs" (mean, request to answer) and "maxLatencyMs".
   void stats(cJSON *services, Totals *totals) const override;
 
  protected:
@@ -46,15 +48,19 @@ class ServiceModule : public Module {
   Context &ctx_;
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Counters {
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> answered{0};
+    std::atomic<uint64_t> latencyUs{0};     // request to answer, summed over the answers
+    std::atomic<uint64_t> maxLatencyUs{0};
   };
 
   const Service *find(const Request &req) const;
-  void serve(size_t row, const Request &req, const cJSON *token);
-  void send(size_t row, const char *topic, cJSON *answer);
-  void sendLater(size_t row, int ms, const char *topic, cJSON *answer,
+  void serve(size_t row, const Request &req, const cJSON *token, Clock::time_point arrived);
+  void send(size_t row, const char *topic, cJSON *answer, Clock::time_point arrived);
+  void sendLater(size_t row, int ms, const char *topic, cJSON *answer, Clock::time_point arrived,
                  std::vector<std::function<void()>> after);
 
   const char *app_;

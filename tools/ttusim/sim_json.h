@@ -39,6 +39,30 @@ inline const cJSON *Array(const cJSON *obj, const char *name) {
   return cJSON_IsArray(v) ? v : nullptr;
 }
 
+// The number member, or null.
+inline const cJSON *Num(const cJSON *obj, const char *name) {
+  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
+  return cJSON_IsNumber(v) ? v : nullptr;
+}
+
+// Sets obj's member to value (which obj then owns), replacing one of that name.
+inline void Set(cJSON *obj, const char *name, cJSON *value) {
+  if (cJSON_GetObjectItemCaseSensitive(obj, name))
+    cJSON_ReplaceItemInObjectCaseSensitive(obj, name, value);
+  else
+    cJSON_AddItemToObject(obj, name, value);
+}
+
+// obj's member of the given kind (cJSON_Array or cJSON_Object), made empty
+// when it is missing or of another kind.
+inline cJSON *Sub(cJSON *obj, const char *name, int type) {
+  cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
+  if (v && (v->type & 0xFF) == type) return v;
+  v = type == cJSON_Array ? cJSON_CreateArray() : cJSON_CreateObject();
+  Set(obj, name, v);
+  return v;
+}
+
 // A stored value parsed, or null when absent.
 inline Json Load(Store &store, std::string_view ns, std::string_view key) {
   std::optional<std::string> text = store.get(ns, key);

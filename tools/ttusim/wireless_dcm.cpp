@@ -26,31 +26,6 @@ constexpr int kSentKept = 100;              // texts sent, the latest kept
 
 std::mutex g_mu;  // every read-modify-write of a module's state
 
-const char *Text(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsString(v) ? v->valuestring : nullptr;
-}
-
-const cJSON *Num(const cJSON *obj, const char *name) {
-  const cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  return cJSON_IsNumber(v) ? v : nullptr;
-}
-
-void Set(cJSON *obj, const char *name, cJSON *value) {
-  if (cJSON_GetObjectItemCaseSensitive(obj, name))
-    cJSON_ReplaceItemInObjectCaseSensitive(obj, name, value);
-  else
-    cJSON_AddItemToObject(obj, name, value);
-}
-
-cJSON *Sub(cJSON *obj, const char *name, int type) {
-  cJSON *v = cJSON_GetObjectItemCaseSensitive(obj, name);
-  if (v && (v->type & 0xFF) == type) return v;
-  v = type == cJSON_Array ? cJSON_CreateArray() : cJSON_CreateObject();
-  Set(obj, name, v);
-  return v;
-}
-
 // The state a module starts with.
 Json DefaultState(int n) {
   char text[64];
