@@ -90,8 +90,10 @@ void ParseEntry(TDbcFileEntry &e, const char *line) {
   }
 }
 
+// One entry per element of "body" (entries of other elements stay zero),
+// at most DBC_FILE_ENTRIES_MAX.
 void FillFileList(TDbcFileList &list, const cJSON *body) {
-  const int n = cJSON_GetArraySize(body);
+  const int n = ttu::wire::Clamp(cJSON_GetArraySize(body), DBC_FILE_ENTRIES_MAX);
   list.nCount = 0;
   list.pEntries = nullptr;
   if (n <= 0) return;

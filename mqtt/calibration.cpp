@@ -29,6 +29,7 @@ constexpr wire::Field kCoeff[] = {TTU_TEXT(TJcCoeff, name), TTU_TEXT(TJcCoeff, r
 }  // namespace
 
 int TakeAdjustAnswer(const cJSON *answer) {
+  if (wire::IsNulText(cJSON_GetObjectItem(answer, "status"))) return 0;
   const char *status = wire::Text(answer, "status");
   if (!status) return 1;
   return strcmp(status, "OK") == 0 || strcmp(status, "ok") == 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 
 #include "mqtt/framework.h"
 #include "wire/envelope.h"
+#include "wire/json.h"
 
 extern "C" {
 TTU_API TList g_RequestCbList;
@@ -90,22 +91,18 @@ void RegistryAppend(TList *list, TListNode *node) {
 
 int ClassifyArrival(const char *topic, const unsigned char *payload, int length, cJSON **json) {
   int cls = kClassNone;
-  bool isJson = false;
   if (CheckTTUTopic(topic)) {
     if (TagIs(0, "OS-system")) {
       cls = TagIs(3, "response") ? kClassResponse : TagIs(3, "request") ? kClassRequest : kClassNone;
     } else if (IsOperatorFirstEvent()) {
       cls = kClassEvent;
-      isJson = true;
     } else {
       cls = GetTTUTopicItemType(4);
     }
-    if (GetTTUTopicItemType(2) == TTU_FORMAT_JSON) isJson = true;
   }
-  if (isJson) {
-    *json = length > 0 ? cJSON_ParseWithLength(reinterpret_cast<const char *>(payload),
-                                               static_cast<size_t>(length))
-                       : nullptr;
+  // The same rule decides an answer's format when it meets its job.
+  if (CarriesJson(g_theTitle)) {
+    *json = ttu::wire::ParsePayload(payload, length).release();
   } else {
     *json = AxdrObject(payload, length);
     cls = (length > 0 && (payload[0] & 1)) ? kClassRequest : kClassResponse;

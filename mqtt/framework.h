@@ -88,6 +88,27 @@ void RegistryWalk(TList *list, Fn fn) {
 // The text of a "token" member: decimal for a number, the text for a string.
 bool TokenText(const cJSON *token, std::string *out);
 
+// ---- Who answers ------------------------------------------------------------
+
+// The app a request topic goes to: level 3 in the operator-first order
+// ("APP/op/request/PEER/WORD"), level 1 in the others ("APP/PEER/..."); ""
+// when the topic has no such level.
+std::string RequestDestination(const char *topic);
+
+// True when an arrival with this parsed topic carries JSON: level 2 is
+// "JSON", or it is an operator-first notification ("APP/notify/event/DEST/
+// WORD"). Every other topic (also one of fewer than three levels) carries
+// A-XDR.
+bool CarriesJson(const TTitleDef &title);
+
+// Where an answer comes from: its topic's first level (trans-mode levels
+// already removed) and its format by the topic grammar.
+struct AnswerOrigin {
+  std::string source;
+  bool axdr = false;
+};
+AnswerOrigin OriginOf(const char *topic);
+
 // ---- Envelopes --------------------------------------------------------------
 
 // A text as the inside of a JSON string: ordinary texts unchanged, quotes,
@@ -124,6 +145,11 @@ void DispatchArrival(const char *topic, int cls, cJSON *json);
 
 // ---- Jobs -------------------------------------------------------------------
 
+// Lists an asynchronous job for a request on topic, JSON or (axdr) A-XDR,
+// without sending anything: MQTT_RequestAsync lists with it, then publishes.
+// False when the framework is not running or memory ran out.
+bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback callback,
+                  void *arg, int timeoutMs);
 // Wakes every synchronous waiter (the framework is stopping).
 void CancelWaiters();
 // Frees the jobs still listed (at the end of the framework).

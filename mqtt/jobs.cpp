@@ -38,10 +38,14 @@ struct Waiter {
 };
 
 // A listed job: the public record first, then what only this file uses.
+// An answer completes it only when it carries the token, comes from the app
+// the request went to and is of the request's format.
 struct JobRecord {
   TJobNode node;
   Waiter *waiter;  // null for asynchronous jobs
   char *longToken;  // the whole token when it does not fit node.token
+  char *peer;       // the request's destination app (malloc'ed)
+  bool axdr;        // the request is A-XDR (else JSON)
 };
 static_assert(std::is_standard_layout<JobRecord>::value, "JobRecord starts with its TJobNode");
 
@@ -52,19 +56,40 @@ const char *FullToken(TJobNode *job) {
   return r->longToken ? r->longToken : job->token;
 }
 
-JobRecord *NewJob(const std::string &token, TJobCallback callback, void *arg) {
+void FreeJob(JobRecord *r) {
+  free(r->longToken);
+  free(r->peer);
+  delete r;
+}
+
+JobRecord *NewJob(const char *topic, bool axdr, const std::string &token, TJobCallback callback,
+                  void *arg) {
   auto *r = new (std::nothrow) JobRecord{};
   if (!r) return nullptr;
   snprintf(r->node.token, sizeof r->node.token, "%s", token.c_str());
-  if (token.size() >= sizeof r->node.token) r->longToken = strdup(token.c_str());
+  r->longToken = token.size() >= sizeof r->node.token ? strdup(token.c_str()) : nullptr;
+  r->peer = strdup(RequestDestination(topic).c_str());
+  r->axdr = axdr;
+  if (!r->peer || (token.size() >= sizeof r->node.token && !r->longToken)) {
+    FreeJob(r);
+    return nullptr;
+  }
   r->node.doResponseJob = callback;
   r->node.jobArg = arg;
   return r;
 }
 
-void FreeJob(JobRecord *r) {
-  free(r->longToken);
-  delete r;
+// The first job not yet done with this whole token whose peer and format
+// are the answer's; call with g_SemJobList held.
+TJobNode *FindAnswered(const std::string &token, const AnswerOrigin &from) {
+  for (TListNode *n = lstFirst(&g_ReqJobList); n; n = lstNext(n)) {
+    TJobNode *job = reinterpret_cast<TJobNode *>(n);
+    const JobRecord *r = RecordOf(job);
+    if (!job->done && r->axdr == from.axdr && !from.source.empty() && from.source == r->peer &&
+        token == FullToken(job))
+      return job;
+  }
+  return nullptr;
 }
 
 void HandOver(Waiter *w) {
@@ -90,11 +115,11 @@ std::chrono::milliseconds WaitLength(int timeoutMs) {
 // the caller unlists the job; when the receive thread took it meanwhile, the
 // response counts (its callback has filled the caller's output).
 template <class Send>
-int RunSyncJob(const char *topic, const std::string &token, TJobCallback callback, void *arg,
-               int timeoutMs, Send send) {
+int RunSyncJob(const char *topic, bool axdr, const std::string &token, TJobCallback callback,
+               void *arg, int timeoutMs, Send send) {
   Gate gate;
   if (!gate) return 0;
-  JobRecord *job = NewJob(token, callback, arg);
+  JobRecord *job = NewJob(topic, axdr, token, callback, arg);
   if (!job) return 0;
   Waiter waiter;
   job->waiter = &waiter;
@@ -163,6 +188,23 @@ void CountElapsedL() {
 
 }  // namespace
 
+bool ListAsyncJob(const char *topic, bool axdr, const char *token, TJobCallback callback,
+                  void *arg, int timeoutMs) {
+  Gate gate;
+  if (!gate) return false;
+  JobRecord *job = NewJob(topic, axdr, OrEmpty(token), callback, arg);
+  if (!job) return false;
+  job->node.async = 1;
+  job->node.timeout = timeoutMs;
+  {
+    SemGuard g(g_SemJobList);
+    CountElapsedL();  // the listed jobs' time so far; this one counts from now
+    lstAdd(&g_ReqJobList, &job->node.node);
+  }
+  WakeTask();  // its time-out may be the first one due
+  return true;
+}
+
 void CancelWaiters() {
   if (!g_SemJobList) return;
   SemGuard g(g_SemJobList);
@@ -214,9 +256,9 @@ TTU_API int MQTT_SendRequestJsonData(const char *topic, int qos, cJSON *request,
   if (!TokenText(cJSON_GetObjectItemCaseSensitive(request, "token"), &token)) return 0;
   char *text = cJSON_PrintUnformatted(request);
   if (!text) return 0;
-  const int result = RunSyncJob(topic, token, GetJsonData_DoResponseJob, response, timeoutMs, [&] {
-    mqtt_publish(topic, qos, text, static_cast<int>(strlen(text)));
-  });
+  const int result =
+      RunSyncJob(topic, false, token, GetJsonData_DoResponseJob, response, timeoutMs,
+                 [&] { mqtt_publish(topic, qos, text, static_cast<int>(strlen(text))); });
   cJSON_free(text);
   return result;
 }
@@ -227,7 +269,7 @@ TTU_API int MQTT_SendRequestAXDRData(const char *topic, int qos, const unsigned 
   if (!data || !out || !outLength || length < 3) return 0;
   const std::string token = std::to_string(data[1] | (data[2] << 8));
   TAXDRDataCell cell{out, *outLength, 0};
-  const int result = RunSyncJob(topic, token, GetAXDRData_DoResponseJob, &cell, timeoutMs,
+  const int result = RunSyncJob(topic, true, token, GetAXDRData_DoResponseJob, &cell, timeoutMs,
                                 [&] { mqtt_publish(topic, qos, data, length); });
   if (result) *outLength = cell.length;
   return result;
@@ -237,7 +279,7 @@ TTU_API int MQTT_RequestAndWaitResponse(const char *topic, int qos, const char *
                                         const char *body, TJobCallback callback, void *arg,
                                         int timeoutMs, const char *const *keys,
                                         const char *const *values, int count) {
-  return RunSyncJob(topic, OrEmpty(token), callback, arg, timeoutMs, [&] {
+  return RunSyncJob(topic, false, OrEmpty(token), callback, arg, timeoutMs, [&] {
     PublishTTURequestKV(topic, qos, token, body, keys, values, count);
   });
 }
@@ -246,17 +288,7 @@ TTU_API int MQTT_RequestAsync(const char *topic, int qos, const char *token, con
                               TJobCallback callback, void *arg, int timeoutMs,
                               const char *const *keys, const char *const *values, int count) {
   Gate gate;
-  if (!gate) return 0;
-  JobRecord *job = NewJob(OrEmpty(token), callback, arg);
-  if (!job) return 0;
-  job->node.async = 1;
-  job->node.timeout = timeoutMs;
-  {
-    SemGuard g(g_SemJobList);
-    CountElapsedL();  // the listed jobs' time so far; this one counts from now
-    lstAdd(&g_ReqJobList, &job->node.node);
-  }
-  WakeTask();  // its time-out may be the first one due
+  if (!gate || !ListAsyncJob(topic, false, token, callback, arg, timeoutMs)) return 0;
   PublishTTURequestKV(topic, qos, token, body, keys, values, count);
   return 1;
 }
@@ -274,15 +306,16 @@ TTU_API TJobNode *FindJobNode(const char *token) {
   return nullptr;
 }
 
-TTU_API int OnMqttResponse(const char *, cJSON *json) {
+TTU_API int OnMqttResponse(const char *topic, cJSON *json) {
   Gate gate;
   if (!gate) return 0;
   std::string token;
   if (!json || !TokenText(cJSON_GetObjectItemCaseSensitive(json, "token"), &token)) return 0;
+  const AnswerOrigin from = OriginOf(topic);
   Waiter *waiter = nullptr;
   {
     SemGuard g(g_SemJobList);
-    TJobNode *job = FindJobNode(token.c_str());
+    TJobNode *job = FindAnswered(token, from);
     if (!job) return 0;
     job->elapsed = 0;
     job->jsonData = json;

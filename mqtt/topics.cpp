@@ -128,6 +128,37 @@ TTU_API const char *GetTTU_ESN(void) { return g_ESN; }
 
 namespace ttu::mqtt {
 
+std::string RequestDestination(const char *topic) {
+  if (!topic) return std::string();
+  std::string_view levels[5];
+  size_t n = 0;
+  std::string_view rest(topic);
+  while (n < 5) {
+    const size_t slash = rest.find('/');
+    levels[n++] = rest.substr(0, slash);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  if (n >= 4 && levels[2] == "request") return std::string(levels[3]);
+  return n >= 2 ? std::string(levels[1]) : std::string();
+}
+
+bool CarriesJson(const TTitleDef &title) {
+  const bool operatorFirstEvent = title.count >= 5 && strcmp(title.items[1].tag, "notify") == 0 &&
+                                  strcmp(title.items[2].tag, "event") == 0;
+  return operatorFirstEvent || (title.count > 2 && title.items[2].type == TTU_FORMAT_JSON);
+}
+
+AnswerOrigin OriginOf(const char *topic) {
+  AnswerOrigin o;
+  if (!topic) return o;
+  o.source.assign(topic, strcspn(topic, "/"));
+  TTitleDef title;
+  GetTitleDefine(topic, &title);
+  o.axdr = !CarriesJson(title);
+  return o;
+}
+
 bool TokenText(const cJSON *token, std::string *out) {
   if (cJSON_IsNumber(token)) {
     *out = std::to_string(token->valueint);

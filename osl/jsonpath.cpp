@@ -115,9 +115,12 @@ double GetJsonDoubleByHandleAndTag(cJSON *root, const char *path) {
   return node ? node->valuedouble : 0.0;
 }
 
+// A node of another kind holds no string: null (also for a text that held
+// a NUL, which parses as a raw item).
 const char *GetJsonStringByHandleAndTag(cJSON *root, const char *path) {
   cJSON *node = FindJsonByTag(root, path);
-  return node ? node->valuestring : kEmptyText;
+  if (!node) return kEmptyText;
+  return cJSON_IsString(node) ? node->valuestring : nullptr;
 }
 
 // The setters touch one field of an existing node and never its kind.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <strings.h>
 
+#include "wire/json.h"
 #include "wire/numbers.h"
 
 namespace ttu::wire {
@@ -17,9 +18,13 @@ enum class Verdict {
   Refused,   // it says something else
 };
 
+// A status text holding a NUL (IsNulText) is a refusal in every rule: it is
+// not the text it looks like.
+
 // "status" as text: "OK" in any letter case is success (the data center).
 inline Verdict StatusText(const cJSON *answer) {
   const cJSON *s = cJSON_GetObjectItem(answer, "status");
+  if (IsNulText(s)) return Verdict::Refused;
   if (!cJSON_IsString(s)) return Verdict::Absent;
   return strcasecmp(s->valuestring, "OK") == 0 ? Verdict::Accepted : Verdict::Refused;
 }
@@ -37,6 +42,7 @@ inline Verdict StatusCode(const cJSON *answer, int64_t success) {
 // "status" as a number, success when it is 0.
 inline Verdict StatusNumber(const cJSON *answer) {
   const cJSON *s = cJSON_GetObjectItem(answer, "status");
+  if (IsNulText(s)) return Verdict::Refused;
   if (!cJSON_IsNumber(s)) return Verdict::Absent;
   const auto v = ToWhole(s);
   return v && *v == 0 ? Verdict::Accepted : Verdict::Refused;

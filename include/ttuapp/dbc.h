@@ -1922,9 +1922,12 @@ typedef struct TDbcFileEntry {
   char szName[64];
 } TDbcFileEntry;
 
+#define DBC_FILE_ENTRIES_MAX 1024 /**< entries of a TDbcFileList */
+
 /** Argument of DBC_GetFileList: szName is asked for; the answer sets nCount
- * and pEntries, an array from malloc that the caller releases with free
- * whenever it is not null (also after a refused listing). */
+ * (at most DBC_FILE_ENTRIES_MAX: a longer listing is cut) and pEntries, an
+ * array from malloc that the caller releases with free whenever it is not
+ * null (also after a refused listing). */
 typedef struct TDbcFileList {
   char szName[128];
   int32_t nCount;

@@ -207,7 +207,8 @@ typedef struct TAXDRDataCell {
 TTU_API extern TList g_ReqJobList;   /**< of TJobNode, in creation order */
 TTU_API extern OslSem *g_SemJobList; /**< guards g_ReqJobList */
 
-/* Requests; time-outs in ms. A response is matched by its whole token. */
+/* Requests; time-outs in ms. A response is matched by its whole token, the
+ * app it comes from and its format (see OnMqttResponse). */
 /** Publishes the compact print of request (which must hold "token"); on 1 the
  * cell (if given) holds a copy of the response, which the caller deletes. */
 TTU_API int MQTT_SendRequestJsonData(const char *topic, int qos, cJSON *request, cJSON **response,
@@ -236,7 +237,11 @@ TTU_API void *GetTJobNodeJobArg(TJobNode *job);
 /** The first job not yet done whose whole token equals token; call with
  * g_SemJobList held. */
 TTU_API TJobNode *FindJobNode(const char *token);
-/** 1 when the message completed a job. */
+/** 1 when the message completed a job: a job not done whose whole token the
+ * message carries, whose request went to the app named by the topic's first
+ * level (topic without the trans-mode levels, as the arrival path passes
+ * it), and whose format (JSON or A-XDR) is the one the topic grammar gives
+ * the topic. A null topic completes nothing. */
 TTU_API int OnMqttResponse(const char *topic, cJSON *json);
 /** The time-out scan: adds the whole 10 ms steps passed since the last count
  * to each asynchronous job's elapsed and removes the jobs whose elapsed

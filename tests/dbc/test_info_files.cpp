@@ -21,18 +21,18 @@ using Clock = std::chrono::steady_clock;
 
 // Answers the requests on one topic in the data center's place (the
 // simulator's own answer is dropped by a fault) with the request's token
-// followed by fixed members.
+// (and tokenTail after it) followed by fixed members.
 class FixedAnswer {
  public:
   FixedAnswer(const std::string &broker, const std::string &words, const std::string &op,
-              std::string members)
+              std::string members, std::string tokenTail = "")
       : peer_(broker, "fake-dc") {
     const std::string response = "dataCenter/app1/JSON/" + op + "/response/" + words;
-    peer_.onMessage([this, response, members](const Message &m) {
+    peer_.onMessage([this, response, members, tokenTail](const Message &m) {
       Json j(cJSON_Parse(m.payload.c_str()));
       const cJSON *t = cJSON_GetObjectItem(j.get(), "token");
       const std::string token = cJSON_IsString(t) ? t->valuestring : "";
-      peer_.publish(response, R"({"token":")" + token + R"(",)" + members + "}");
+      peer_.publish(response, R"({"token":")" + token + tokenTail + R"(",)" + members + "}");
     });
     peer_.subscribe("app1/dataCenter/JSON/" + op + "/request/" + words);
   }
@@ -330,6 +330,49 @@ TEST_F(DbcInfoFiles, RefusedListingStillFillsTheList) {
   EXPECT_EQ(F(g.list.pEntries[0].szName), "left");
   // The other commands only take the status.
   EXPECT_EQ(Captured([] { return DBC_RemoveFile("left", 2000); }, &out), -1);
+}
+
+// A text whose decoded form holds a NUL is not the text before it: "OK"
+// followed by a NUL is a refusal, and our token followed by one is not ours.
+TEST_F(DbcInfoFiles, TextsHoldingANulAreNeitherSuccessNorOurToken) {
+  Start({"--fault", "file:drop"});
+  std::string out;
+  {
+    FixedAnswer fake(broker.address(), "file", "action", R"("status":"OK\u0000FAIL")");
+    auto t0 = Clock::now();
+    EXPECT_EQ(Captured([] { return DBC_RemoveFile("x", 2000); }, &out), -1);
+    EXPECT_LT(ElapsedMs(t0), 1500);  // answered, and refused
+    EXPECT_EQ(out, "[app1] DBC_RemoveFile() error!\n");
+  }
+  {
+    FixedAnswer fake(broker.address(), "file", "action", R"("status":"OK")", "\\u0000junk");
+    EXPECT_EQ(Captured([] { return DBC_RemoveFile("x", 500); }, &out), -2);  // never answered
+  }
+  FixedAnswer fake(broker.address(), "file", "action", R"("status":"OK")");
+  EXPECT_EQ(DBC_RemoveFile("x", 2000), 0);  // the same peer, answering soundly
+}
+
+// A listing longer than its maximum fills DBC_FILE_ENTRIES_MAX entries,
+// refused or not.
+TEST_F(DbcInfoFiles, ListingStopsAtItsMaximum) {
+  Start({"--fault", "file:drop"});
+  std::string lines;
+  for (int i = 0; i < 100000; ++i)
+    lines += std::string(i ? "," : "") + "\"-rw-r--r-- " + std::to_string(i) + " d t f" +
+             std::to_string(i) + "\"";
+  for (const char *status : {"OK", "FAIL"}) {
+    SCOPED_TRACE(status);
+    FixedAnswer fake(broker.address(), "file", "action",
+                     std::string(R"("status":")") + status + R"(","body":[)" + lines + "]");
+    ListGuard g;
+    std::string out;
+    EXPECT_EQ(Captured([&] { return DBC_GetFileList(&g.list, 5000); }, &out),
+              strcmp(status, "OK") == 0 ? 0 : -1);
+    ASSERT_EQ(+g.list.nCount, DBC_FILE_ENTRIES_MAX);
+    const TDbcFileEntry &last = g.list.pEntries[DBC_FILE_ENTRIES_MAX - 1];
+    EXPECT_EQ(F(last.szName), "f" + std::to_string(DBC_FILE_ENTRIES_MAX - 1));
+    EXPECT_EQ(static_cast<int>(last.nSize), DBC_FILE_ENTRIES_MAX - 1);
+  }
 }
 
 }  // namespace

@@ -325,6 +325,64 @@ TEST_F(Jobs, AxdrRequestGetsTheWholeResponseMessage) {
   EXPECT_EQ(MQTT_SendRequestAXDRData("app1/peer/A-XDR", 0, nullptr, 5, out, &length, 100), 0);
 }
 
+// Any app can echo a token it saw: an answer completes a job only when its
+// topic's first level is the app the request went to and its format is the
+// request's. Our token followed by a NUL is not our token. Each answer below
+// is followed by a flush, so an answer that wrongly completed the job would
+// have done so before the job count is looked at.
+TEST_F(Jobs, OnlyTheRequestsPeerInTheRequestsFormatCompletesAJob) {
+  Start();
+  MQTT_AddOnRequestCb(RecordRequest);
+  g_asyncCalls = 0;
+  ASSERT_EQ(MQTT_RequestAsync(kQ, 0, "513", nullptr, AsyncCallback, nullptr, 20000, nullptr,
+                              nullptr, 0),
+            1);
+  const std::string axdr513("\x04\x01\x02\x00", 4);  // a response, token 0x0201
+  const struct {
+    const char *topic;
+    std::string payload;
+  } foreign[] = {
+      {"intruder/app1/JSON/get/response/q", R"({"token":"513","v":"intruder"})"},
+      {"app1/app1/JSON/get/response/q", R"({"token":"513"})"},
+      {"peer/app1/A-XDR", axdr513},                            // the right peer, A-XDR
+      {"peer/app1/JSON/get/response/q", R"({"token":"513\u0000"})"},
+      {"peer/app1/JSON/get/response/q", R"({"token":"513\u0000junk"})"},
+  };
+  for (const auto &f : foreign) {
+    SCOPED_TRACE(f.topic);
+    peer->publish(f.topic, f.payload);
+    ASSERT_TRUE(FlushPeer());
+    EXPECT_EQ(JobCount(), 1);
+    EXPECT_EQ(g_asyncCalls.load(), 0);
+  }
+  peer->publish("peer/app1/JSON/get/response/q", R"({"token":"513","v":"peer"})");
+  ASSERT_TRUE(WaitUntil([] { return g_asyncCalls.load() == 1; }, seconds(3)));
+  EXPECT_NE(g_asyncJson.find("\"peer\""), std::string::npos) << g_asyncJson;
+  EXPECT_EQ(JobCount(), 0);
+
+  // An A-XDR request to the data center: neither a JSON answer with its
+  // token and data nor another app's A-XDR answer completes it.
+  const unsigned char request[] = {0x05, 0x07, 0x00, 0x40, 0x00};
+  unsigned char out[64];
+  int length = sizeof out;
+  int result = -1;
+  std::thread caller([&] {
+    result = MQTT_SendRequestAXDRData("app1/dataCenter/A-XDR", 0, request, sizeof request, out,
+                                      &length, 10000);
+  });
+  ASSERT_TRUE(WaitUntil([] { return JobCount() == 1; }, seconds(3)));
+  peer->publish("dataCenter/app1/JSON/get/response/A-XDR",
+                R"({"token":"7","format":"A-XDR","data":"0407000000"})");
+  peer->publish("intruder/app1/A-XDR", std::string("\x04\x07\x00\xEE", 4));
+  ASSERT_TRUE(FlushPeer());
+  EXPECT_EQ(JobCount(), 1);
+  peer->publish("dataCenter/app1/A-XDR", std::string("\x04\x07\x00\x11", 4));
+  caller.join();
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(length, 4);
+  EXPECT_EQ(out[3], 0x11);
+}
+
 TEST_F(Jobs, SixteenThreadsEachGetTheirOwnAnswer) {
   Start();
   Control(R"({"cmd":"respond","topic":"app1/peer/JSON/get/request/q","delay":300,"echo":true})");

@@ -76,7 +76,7 @@ TEST(ServiceCall, AnswerIsJudgedThenFilled) {
 // The shape of a filler of the service calls to come: members of the
 // answer's "body" object into a packed record. The table of hostile answers
 // that every data-center row meets is run through the answer half of a call
-// in both status rules: nothing lands outside the record, and a call is
+// in each status rule: nothing lands outside the record, and a call is
 // accepted only when its status says success and its body is an object.
 #pragma pack(push, 1)
 struct SampleRecord {
@@ -88,15 +88,16 @@ struct SampleRecord {
 
 TEST(ServiceCall, HostileAnswersStayInsideTheFillersRecord) {
   for (const ttutest::StatusStyle style :
-       {ttutest::StatusStyle::Code0, ttutest::StatusStyle::Code200}) {
-    const ServiceCall row{
-        "OS-system",
-        nullptr,
-        "getSample",
-        TopicOrder::OsSystem,
-        Shape::Object,
-        TokenKind::Number,
-        style == ttutest::StatusStyle::Code0 ? StatusRule::Code0 : StatusRule::Code200};
+       {ttutest::StatusStyle::Code0, ttutest::StatusStyle::Code200, ttutest::StatusStyle::Text}) {
+    const ServiceCall row{"OS-system",
+                          nullptr,
+                          "getSample",
+                          TopicOrder::OsSystem,
+                          Shape::Object,
+                          TokenKind::Number,
+                          style == ttutest::StatusStyle::Code0     ? StatusRule::Code0
+                          : style == ttutest::StatusStyle::Code200 ? StatusRule::Code200
+                                                                   : StatusRule::TextOk};
     for (const ttutest::AnswerCase &c : ttutest::AnswerCases()) {
       SCOPED_TRACE(c.name);
       ttu::wire::Json answer = c.make("1", style);

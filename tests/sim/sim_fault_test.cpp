@@ -1,6 +1,13 @@
-// ttusim fault injection: drop, delay, token, status, stale, counts and the
-// precedence of a service's own fault over the wildcard.
+// ttusim fault injection: drop, delay, token, status, stale, garble, counts
+// and the precedence of a service's own fault over the wildcard.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "sim_fixture.h"
+#include "wire/json.h"
 
 namespace simtest {
 namespace {
@@ -141,6 +148,118 @@ TEST_F(SimFault, ServiceFaultBeatsWildcardAndClearRemovesAll) {
   EXPECT_TRUE(cJSON_IsTrue(cJSON_GetObjectItem(ack.get(), "ok")));
   peer_->request(kVersionReq, "w3");
   EXPECT_FALSE(answer("w3").topic.empty());
+}
+
+// Each garbling of the information answer (a "body" object of texts and an
+// "appstatus" array of objects, from a sandbox of two directories), as it
+// goes over the wire: the token stays the request's wherever the payload is
+// JSON at all. Without an argument the garblings come in turn.
+TEST_F(SimFault, GarbleSendsEachGarblingWithTheRightToken) {
+  namespace fs = std::filesystem;
+  std::string box = testing::TempDir() + "garble_XXXXXX";
+  ASSERT_TRUE(mkdtemp(box.data()));
+  fs::create_directories(box + "/app1");
+  fs::create_directories(box + "/app2");
+  std::ofstream(box + "/app1/f") << "x";
+  start({"--sandbox", box});
+  const char *req = "app1/dataCenter/JSON/get/request/info";
+  const char *resp = "dataCenter/app1/JSON/get/response/info";
+  // The payload of one answer under the fault (the request's token "g").
+  auto garbled = [&](const std::string &fault) {
+    Json ack = peer_->control(R"({"cmd":"fault","service":"info","mode":"garble",)" + fault + "}");
+    EXPECT_TRUE(ack && cJSON_IsTrue(cJSON_GetObjectItem(ack.get(), "ok"))) << fault;
+    peer_->clear();
+    peer_->request(req, "g");
+    Msg m = peer_->waitTopic(resp, seconds(10));
+    EXPECT_FALSE(m.topic.empty()) << fault << sim_.output();
+    return m.payload;
+  };
+  auto depth = [](const cJSON *j) {
+    int n = 0;
+    for (; cJSON_IsArray(j); j = j->child) ++n;
+    return n;
+  };
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &payload, const cJSON *answer)> check;
+  } cases[] = {
+      {"kinds",
+       [](const std::string &, const cJSON *a) {
+         EXPECT_TRUE(cJSON_IsArray(cJSON_GetObjectItem(a, "body")));
+         EXPECT_TRUE(cJSON_IsObject(cJSON_GetObjectItem(a, "appstatus")));
+         EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItem(a, "timestamp")));
+       }},
+      {"leaves",
+       [](const std::string &, const cJSON *a) {
+         const cJSON *body = cJSON_GetObjectItem(a, "body");
+         EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItem(body, "runtime")));
+         const cJSON *app = cJSON_GetArrayItem(cJSON_GetObjectItem(a, "appstatus"), 0);
+         EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItem(app, "appname")));
+         EXPECT_TRUE(cJSON_IsString(cJSON_GetObjectItem(a, "timestamp")));  // the top level stays
+       }},
+      {"long",
+       [](const std::string &, const cJSON *a) {
+         EXPECT_EQ(Str(cJSON_GetObjectItem(a, "body"), "memory"), std::string(100000, 'L'));
+         EXPECT_EQ(Str(a, "timestamp").size(), 100000u);
+       }},
+      {"wide",
+       [](const std::string &, const cJSON *a) {
+         const cJSON *apps = cJSON_GetObjectItem(a, "appstatus");
+         EXPECT_EQ(cJSON_GetArraySize(apps), 100000);
+         EXPECT_EQ(Str(cJSON_GetArrayItem(apps, 99999), "appname"),
+                   Str(cJSON_GetArrayItem(apps, 0), "appname"));
+       }},
+      {"deep",
+       [&](const std::string &, const cJSON *a) {
+         EXPECT_EQ(depth(cJSON_GetObjectItem(a, "body")), 900);
+       }},
+      {"nul",
+       [](const std::string &p, const cJSON *a) {
+         EXPECT_NE(p.find("\"appname\":\"app1\\u0000FAIL\""), std::string::npos) << p;
+         EXPECT_TRUE(ttu::wire::IsNulText(cJSON_GetObjectItem(a, "timestamp")));
+       }},
+      {"utf8",
+       [](const std::string &p, const cJSON *) {
+         EXPECT_NE(p.find("app1\xff\xfe\xc0\""), std::string::npos) << p;
+       }},
+      {"root",
+       [](const std::string &p, const cJSON *) {
+         Json j = ttu::wire::Parse(p);
+         ASSERT_TRUE(cJSON_IsArray(j.get()));
+         EXPECT_EQ(Str(cJSON_GetArrayItem(j.get(), 0), "token"), "g");
+       }},
+      {"truncated",
+       [](const std::string &p, const cJSON *) {
+         EXPECT_FALSE(ttu::wire::Parse(p));
+         EXPECT_EQ(p.rfind(R"({"token":"g")", 0), 0u) << p;
+       }},
+      {"empty", [](const std::string &p, const cJSON *) { EXPECT_TRUE(p.empty()); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string payload = garbled(std::string(R"("arg":")") + c.name + R"(","count":1)");
+    Json answer = ttu::wire::Parse(payload);
+    if (cJSON_IsObject(answer.get())) {
+      EXPECT_EQ(Str(answer.get(), "token"), "g");
+    }
+    c.check(payload, answer.get());
+    if (HasFailure()) {
+      ADD_FAILURE() << payload.substr(0, 300) << "\n" << sim_.output().substr(0, 3000);
+    }
+  }
+  // In turn: the first two garblings of the table, then the third.
+  Json first = ttu::wire::Parse(garbled(R"("count":3)"));
+  EXPECT_TRUE(cJSON_IsArray(cJSON_GetObjectItem(first.get(), "body")));  // kinds
+  peer_->clear();
+  peer_->request(req, "g");
+  Json second = ttu::wire::Parse(peer_->waitTopic(resp, seconds(10)).payload);
+  const cJSON *body = cJSON_GetObjectItem(second.get(), "body");
+  EXPECT_TRUE(cJSON_IsObject(body));  // leaves
+  EXPECT_TRUE(cJSON_IsNumber(cJSON_GetObjectItem(body, "runtime")));
+  Json bad = peer_->control(R"({"cmd":"fault","service":"info","mode":"garble","arg":"bogus"})");
+  ASSERT_TRUE(bad);
+  EXPECT_FALSE(cJSON_IsTrue(cJSON_GetObjectItem(bad.get(), "ok")));
+  fs::remove_all(box);
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST(SimFaultRule, ParsesEveryMode) {
       {"version:status=BUSY", "version", FaultMode::Status, "BUSY", 0, -1},
       {"dataCenter/version:stale=20", "dataCenter/version", FaultMode::Stale, "", 20, -1},
       {"version:none", "version", FaultMode::None, "", 0, -1},
+      {"*:garble", "*", FaultMode::Garble, "", 0, -1},
+      {"getModel:garble=nul:2", "getModel", FaultMode::Garble, "nul", 0, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.rule);
@@ -150,7 +152,8 @@ TEST(SimFaultRule, RejectsMalformedRules) {
   for (const char *rule : {"version", ":drop", "version:", "version:explode", "version:delay",
                            "version:delay=", "version:delay=abc", "version:delay=-5",
                            "version:drop=1", "version:drop:0", "version:drop:x",
-                           "version:stale", "version:token=a:b", "version:drop:99999999999"}) {
+                           "version:stale", "version:token=a:b", "version:drop:99999999999",
+                           "version:garble=bogus", "version:garble="}) {
     Fault f;
     std::string error;
     EXPECT_FALSE(ParseFaultRule(rule, &f, &error)) << rule;

@@ -269,6 +269,16 @@ inline cJSON *WrongElements() {
   return a;
 }
 
+// The tree as it arrives when each "@NUL@" in its texts was sent as
+// "\u0000": printed, marked, and parsed as every arrival is.
+inline ttu::wire::Json WithNuls(cJSON *o) {
+  ttu::wire::Json owned(o);
+  ttu::wire::JsonText printed = ttu::wire::PrintCompact(o);
+  std::string text = printed ? printed.get() : "";
+  for (size_t at; (at = text.find("@NUL@")) != std::string::npos;) text.replace(at, 5, "\\u0000");
+  return ttu::wire::Parse(text);
+}
+
 }  // namespace answers
 
 // The table. Each case builds a fresh tree.
@@ -388,6 +398,27 @@ inline const std::vector<AnswerCase> &AnswerCases() {
          cJSON_AddStringToObject(o, "appstatus", "none");
          cJSON_AddItemToObject(o, "appstatus", ArrayOf(kDeep, nullptr));
          return Json(o);
+       }},
+      {"a status holding a NUL after its success",
+       {true, false, false, true, true, false},
+       [](const std::string &t, StatusStyle s) {
+         cJSON *o = WithToken(t);
+         if (s == StatusStyle::Text)
+           cJSON_AddStringToObject(o, "status", "OK@NUL@FAIL");
+         else
+           cJSON_AddStringToObject(o, "statusCode",
+                                   s == StatusStyle::Code0 ? "0@NUL@" : "200@NUL@");
+         cJSON_AddItemToObject(o, "body", ObjectBody());
+         return WithNuls(o);
+       }},
+      {"the token followed by a NUL and more",
+       {false, true, true, false, false, true},
+       [](const std::string &t, StatusStyle s) {
+         cJSON *o = WithToken(t + "@NUL@junk");
+         AddStatus(o, s, Say::Ok);
+         cJSON_AddItemToObject(o, "body", ArrayOf(kDeep, Deep()));
+         cJSON_AddItemToObject(o, "appstatus", ArrayOf(kDeep, nullptr));
+         return WithNuls(o);
        }},
       {"the root an array",
        {false, false, false, false, false, false},

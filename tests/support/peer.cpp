@@ -59,6 +59,23 @@ Peer::Peer(const std::string &address, const std::string &clientId) {
 
 Peer::~Peer() {
   if (client_) {
+    // The client library frees on disconnect every message it still holds,
+    // one a callback is handling included, and after a callback returns it
+    // goes on using the client's records; its one receive thread serves
+    // every client of the process. So, as the library's own teardown does:
+    // unsubscribe first (the call returns once the receive thread has read
+    // the acknowledgement, which it does only after it has finished with
+    // every message before it), then disconnect and destroy.
+    std::vector<std::string> filters;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      filters.swap(filters_);
+    }
+    if (!filters.empty()) {
+      std::vector<char *> list;
+      for (std::string &f : filters) list.push_back(&f[0]);
+      MQTTClient_unsubscribeMany(client_, static_cast<int>(list.size()), list.data());
+    }
     MQTTClient_disconnect(client_, 100);
     MQTTClient_destroy(&client_);
   }
@@ -71,6 +88,8 @@ Peer::~Peer() {
 void Peer::subscribe(const std::string &filter) {
   if (MQTTClient_subscribe(client_, filter.c_str(), 0) != MQTTCLIENT_SUCCESS)
     throw std::runtime_error("subscribe " + filter);
+  std::lock_guard<std::mutex> g(mu_);
+  filters_.push_back(filter);
 }
 
 void Peer::publish(const std::string &topic, const std::string &payload) {

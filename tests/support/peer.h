@@ -65,6 +65,7 @@ class Peer {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::vector<Message> messages_;
+  std::vector<std::string> filters_;  // subscribed, unsubscribed again at the end
   std::function<void(const Message &)> hook_;
   int nextId_ = 1;
   bool ackSubscribed_ = false;

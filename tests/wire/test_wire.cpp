@@ -104,6 +104,70 @@ TEST(WireStatus, EachRuleOnItsCases) {
   }
 }
 
+// A text whose decoded form holds a NUL is not the text before the NUL: it
+// reads as absent to every typed reader, a status is refused in every rule,
+// the tree still prints as JSON, and a member named with a NUL is gone.
+TEST(WireParse, TextsHoldingANulAreNotTheirPrefix) {
+  using std::string;
+  struct Case {
+    string text;
+    const char *member;  // the member looked at
+    bool nul;            // it is a NUL text
+    const char *value;   // else its text (null: absent)
+  } cases[] = {
+      {R"({"status":"OK\u0000FAIL"})", "status", true, nullptr},
+      {R"({"status":"OK\u0000"})", "status", true, nullptr},
+      {string("{\"status\":\"OK\0FAIL\"}", 20), "status", true, nullptr},  // a raw zero byte
+      {R"({"status":"OK\\u0000"})", "status", false, "OK\\u0000"},  // an escaped backslash
+      {R"({"status":"OK","token":"7\u0000x"})", "status", false, "OK"},
+      {R"({"status":"OK","token":"7\u0000x"})", "token", true, nullptr},
+      {R"({"a\u0000b":"1","status":"OK"})", "status", false, "OK"},
+      {R"({"status\u0000x":"OK"})", "status", false, nullptr},  // the member is removed
+      {R"({"x":["\u0000",{"k\u0000":"v","status":"\u0000"}],"status":"ok"})", "status", false,
+       "ok"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Json j = Parse(c.text);
+    ASSERT_TRUE(j);
+    const cJSON *m = cJSON_GetObjectItem(j.get(), c.member);
+    EXPECT_EQ(IsNulText(m), c.nul);
+    const char *t = Text(j.get(), c.member);
+    EXPECT_EQ(t ? string(t) : "(absent)", c.value ? string(c.value) : "(absent)");
+    // Still JSON when printed, with the NUL texts as sent.
+    JsonText printed = PrintCompact(j.get());
+    ASSERT_TRUE(printed);
+    Json again = Parse(printed.get());
+    EXPECT_TRUE(again) << printed.get();
+    if (c.nul) {
+      EXPECT_NE(string(printed.get()).find("\\u0000"), string::npos) << printed.get();
+    }
+    EXPECT_EQ(string(printed.get()).find('\0'), string::npos);
+  }
+  // The nested ones too; the member whose name holds a NUL is gone.
+  Json nested = Parse(R"({"x":["\u0000",{"k\u0000":"v","n":"\u0000","s":"fine"}]})");
+  const cJSON *x = Array(nested.get(), "x");
+  ASSERT_TRUE(x);
+  EXPECT_TRUE(IsNulText(cJSON_GetArrayItem(x, 0)));
+  const cJSON *o = cJSON_GetArrayItem(x, 1);
+  EXPECT_EQ(cJSON_GetArraySize(o), 2);
+  EXPECT_FALSE(cJSON_GetObjectItem(o, "k"));
+  EXPECT_TRUE(IsNulText(cJSON_GetObjectItem(o, "n")));
+  EXPECT_STREQ(Text(o, "s"), "fine");
+  // A whole payload that is one such text.
+  Json bare = Parse(R"("a\u0000b")");
+  EXPECT_TRUE(IsNulText(bare.get()));
+  EXPECT_EQ(TextOf(bare.get()), nullptr);
+
+  for (const char *answer : {R"({"status":"OK\u0000FAIL"})", R"({"status":"\u0000"})"}) {
+    Json a = Parse(answer);
+    EXPECT_EQ(StatusText(a.get()), Verdict::Refused) << answer;
+    EXPECT_EQ(StatusNumber(a.get()), Verdict::Refused) << answer;
+  }
+  Json code = Parse(R"({"statusCode":"0\u0000"})");
+  EXPECT_EQ(StatusCode(code.get(), 0), Verdict::Refused);
+}
+
 TEST(WireNumbers, RangesAndSaturation) {
   Json a = J(R"({"i":-2147483648,"big":2147483648,"neg":-1,"f":1e39,"w":3.5,"t":"12"})");
   EXPECT_EQ(Int32Member(a.get(), "i").value(), INT32_MIN);

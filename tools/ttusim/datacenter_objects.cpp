@@ -13,6 +13,7 @@
 #include "control.h"
 #include "datacenter.h"
 #include "datacenter_state.h"
+#include "garble.h"
 
 namespace ttusim {
 
@@ -135,6 +136,11 @@ class Objects : public Module {
       SetFrame(&stale, (p[1] | p[2] << 8) + 1u);
       for (size_t i = kHeader + kItemHead; i < stale.size(); ++i) stale[i] = ~stale[i];
       ctx_.conn.publish(answerTopic, stale);
+    }
+    if (mode == FaultMode::Garble) {
+      const size_t which = GarblingOf(*fault);
+      ctx_.log.info("FAULT %s/%s: garbling %s", kApp, kNames[row], Garblings()[which].name);
+      answer = GarbleAxdr(answer, which);
     }
     if (mode == FaultMode::Delay || mode == FaultMode::Stale) {
       ctx_.sched.after(std::chrono::milliseconds(fault->ms),

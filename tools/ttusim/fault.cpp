@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "garble.h"
 #include "live.h"
 #include "wire/json.h"
 
@@ -32,6 +33,7 @@ constexpr ModeRow kModes[] = {
     {"token", FaultMode::Token, true, false},
     {"status", FaultMode::Status, true, false},
     {"stale", FaultMode::Stale, true, true},
+    {"garble", FaultMode::Garble, true, false},
 };
 
 bool AllDigits(std::string_view s) {
@@ -84,6 +86,12 @@ bool MakeFault(std::string_view service, std::string_view mode, std::optional<st
       *error = "bad milliseconds '" + *arg + "'";
       return false;
     }
+  } else if (f.mode == FaultMode::Garble && arg) {
+    if (GarblingIndex(*arg) == GarblingCount()) {
+      *error = "unknown garbling '" + *arg + "'";
+      return false;
+    }
+    f.arg = *arg;
   } else if (arg) {
     f.arg = *arg;
   }
@@ -122,6 +130,11 @@ bool ParseFaultRule(std::string_view rule, Fault *out, std::string *error) {
   std::string_view mode = rest.substr(0, eq);
   if (eq != std::string_view::npos) arg = std::string(rest.substr(eq + 1));
   return MakeFault(service, mode, std::move(arg), count, out, error);
+}
+
+size_t GarblingOf(const Fault &f) {
+  if (!f.arg.empty()) return GarblingIndex(f.arg);
+  return static_cast<size_t>(f.uses) % GarblingCount();
 }
 
 std::string Describe(const Fault &f) {
@@ -176,6 +189,7 @@ std::optional<Fault> FaultTable::take(std::string_view app, std::string_view nam
   }
   if (pick == faults_.end()) return std::nullopt;
   Fault used = *pick;
+  ++pick->uses;
   if (pick->count > 0 && --pick->count == 0) faults_.erase(pick);
   size_ = faults_.size();
   g.unlock();

@@ -11,7 +11,7 @@
 
 namespace ttusim {
 
-enum class FaultMode { None, Drop, Delay, Token, Status, Stale };
+enum class FaultMode { None, Drop, Delay, Token, Status, Stale, Garble };
 
 struct Fault {
   std::string service;   // service name, "app/name", or "*" for every service
@@ -19,7 +19,12 @@ struct Fault {
   std::string arg;       // token or status text (empty: the default)
   int ms = 0;            // delay / stale
   int count = -1;        // requests left; -1 until cleared
+  int uses = 0;          // requests it was applied to before this one
 };
+
+// The garbling (garble.h) a garble fault applies to this request: the one
+// its argument names, or without one the next in the table's order.
+size_t GarblingOf(const Fault &f);
 
 const char *FaultModeName(FaultMode m);
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "garble.h"
+
 namespace ttusim {
 
 void PrintUsage(FILE *to) {
@@ -56,8 +58,18 @@ void PrintUsage(FILE *to) {
       "                        \"statusDesc\" TEXT and no body\n"
       "           stale=MS     first an answer with another token and altered\n"
       "                        values, the correct answer MS milliseconds later\n"
+      "           garble[=NAME] answer with the right token and a garbled body: the\n"
+      "                        garbling NAME (below), or without one each in turn\n"
       "  COUNT    apply to the next COUNT requests only (default: until cleared)\n"
-      "  Example: --fault version:drop:2 --fault '*:delay=200'\n"
+      "  Example: --fault version:drop:2 --fault '*:delay=200' --fault '*:garble=nul'\n"
+      "\n"
+      "Garblings (the token is kept; A-XDR answers: truncated cuts the frame in\n"
+      "half, empty sends none, long and wide add 100000 bytes with length byte\n"
+      "255, the others flip the bytes after the header):\n",
+      to);
+  for (size_t i = 0; i < GarblingCount(); ++i)
+    fprintf(to, "  %-10s %s\n", Garblings()[i].name, Garblings()[i].what);
+  fputs(
       "\n"
       "Control topic ttusim/control (JSON; every command is acknowledged on\n"
       "ttusim/control/ack with {\"ok\":true|false,\"cmd\":...[,\"error\":...]}; a\n"

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "garble.h"
 #include "sim_json.h"
 #include "traffic.h"
 
@@ -209,6 +211,23 @@ void ServiceModule::serve(size_t row, const Request &req, const cJSON *token,
     case FaultMode::Delay:
       sendLater(row, fault->ms, topic, answer.release(), arrived, std::move(req.after));
       return;
+    case FaultMode::Garble: {
+      const size_t which = GarblingOf(*fault);
+      ctx_.log.info("FAULT %s/%s: garbling %s", app_, s.name, Garblings()[which].name);
+      // Published from the scheduler's thread: a payload of megabytes
+      // published on the client library's receive thread would wait for a
+      // write that only that thread completes.
+      auto text = std::make_shared<const std::string>(GarbleJson(answer.get(), which));
+      ctx_.sched.after(std::chrono::milliseconds(0),
+                       [this, row, t = std::string(topic), text, after = std::move(req.after)] {
+                         if (ctx_.conn.publish(t.c_str(), text->data(), text->size())) {
+                           ++counters_[row].answered;
+                           CountAnswer(app_, text->size());
+                         }
+                         for (auto &then : after) then();
+                       });
+      return;
+    }
     case FaultMode::Stale: {
       Json stale(cJSON_Duplicate(answer.get(), 1));
       ChangeToken(stale.get(), token, std::string(), "_stale");
