@@ -2,8 +2,25 @@
  * Field-service clients: requests to the carrier router, the serial-port
  * manager (with virtual serial ports), the wireless modem manager and the
  * Bluetooth manager, and acquisition and meter-data requests, all over the
- * app messaging framework's connection. Calls return 1 for success and 0
- * for failure or time-out. */
+ * app messaging framework's connection (MQTT_Init and its connection must be
+ * running; otherwise a request call sends nothing and returns 0).
+ *
+ * Request calls are synchronous: they publish one request, block the calling
+ * thread until the matching answer or the time-out, read the answer on the
+ * calling thread and return 1 for success and 0 for failure. A time-out of T
+ * ms waits T rounded down to a multiple of 10 ms; below 10 ms (0 and negative
+ * values included, unless a family resolves 0 to a default) the request is
+ * still published and the call returns 0 at once. On a time-out the request
+ * machinery prints its "TIMEOUT!!!" line and the record is left unchanged.
+ * Never make a request from a framework callback or arrival hook: the answer
+ * cannot be received while the receive thread waits, so the call times out.
+ *
+ * Records are packed C structs filled in place; texts are fixed-width fields.
+ * A text sent is read within its field's width (a full field needs no
+ * terminator); a text received is copied bounded, at most the field's width
+ * minus 1 characters, always terminated, longer texts cut without notice.
+ * Answer members are looked up by name in any letter case; a member that is
+ * missing or of another JSON type leaves its field as it was. */
 #ifndef TTUAPP_SERVICES_H
 #define TTUAPP_SERVICES_H
 
@@ -17,26 +34,9 @@
 
 TTU_EXTERN_C_BEGIN
 
-/** @name Carrier router requests and reports
- * Calls of the carrier router app ("ccoRouter"): one synchronous request per
- * router service on "<app>/ccoRouter/JSON/<op>/request/<word>", members
- * "token" (a number), "timestamp" (format 1), "prio", then the service's own.
- * Addresses travel as 12 lower-case hexadecimal characters, frames as base64.
- *
- * Every request call takes (record, time-out in ms) and returns 1 when the
- * router answered and did not report failure, 0 when no answer came in time,
- * when the router refused (its "reason" is then copied, bounded and
- * terminated, into the record's reason), when a report the call waits for did
- * not come in time, or when the record's lengths exceed its arrays (nothing is
- * sent then). Time-out "default": 0 means g_TaskInit.timeout (see
- * RDB_GetRealTimeout); "unchanged": 0 or less publishes and fails at once.
- * Calls block the calling thread; never call them from a framework callback
- * (the answer cannot arrive while the receive thread waits).
- *
- * The answers to the information queries come as separate reports after the
- * request's own answer; CCO_UserMqttArrivedUserCb, installed by the app as
- * the framework's arrival hook, stores them in g_CCONotifyReport and hands
- * found meters, offline nodes and concurrent-read results to the callbacks. */
+/** @name Carrier router: sizes and settings
+ * Limits of the carrier router records, the task settings and the table of
+ * router error codes. The calls are described in "Carrier router calls". */
 /** @{ */
 
 #define TPLC_ADDR_LEN 6            /**< bytes of a meter or module address */
@@ -60,37 +60,45 @@ typedef struct TPlcTaskInit {
 
 /** One row of g_strErrCodeArr. */
 typedef struct TPlcErrCode {
-  int32_t code;
-  const char *name;
+  int32_t code;        /**< the router's error number */
+  const char *name;    /**< its name, "ID_ERRCODE_..." (a constant text) */
 } TPlcErrCode;
 
 /** @} */
 
-/** @name Report elements (allocated by the report handler) */
+/** @name Report elements (allocated by the report handler)
+ * One element of a report list. The handler zero-fills each element, then
+ * fills it from the list element's members of the same names (texts cut to
+ * the field's width minus 1, numbers as 32-bit integers); missing members
+ * stay 0. */
 /** @{ */
 
+/** One node of the network topology report ("netTopoInfo"). */
 typedef struct TNetTopoNode {
-  char nodeAddr[32];
-  int32_t tei;
-  int32_t proxyTei;
+  char nodeAddr[32];  /**< the node's address text, as the router gives it */
+  int32_t tei;        /**< terminal equipment identifier */
+  int32_t proxyTei;   /**< identifier of the node's proxy */
   int32_t nodeLevel;
   int32_t nodeRole;
 } TNetTopoNode;
 
+/** One node of the chip-information report ("chipInformation"). */
 typedef struct TChipInfoNode {
   int32_t nodeSN;
   char nodeAddr[32];
   int32_t devType;
   char chipID[64];
-  char chipSoftVer[16];
+  char chipSoftVer[16];  /**< at most 15 characters kept */
 } TChipInfoNode;
 
+/** One node of the line (phase) report ("nodeLineInformation"). */
 typedef struct TNodeLineNode {
   int32_t nodeSN;
   char nodeAddr[32];
   int32_t nodeLineInfo;
 } TNodeLineNode;
 
+/** One node of the slave-module identification report ("slaveModeID"). */
 typedef struct TSlaveModeNode {
   char nodeAddr[32];
   int32_t devType;
@@ -101,6 +109,7 @@ typedef struct TSlaveModeNode {
   char modeIDInfo[32];
 } TSlaveModeNode;
 
+/** One node of the node-version report ("nodeversion"). */
 typedef struct TNodeVersionNode {
   char nodeAddr[32];
   char softVer[32];
@@ -109,15 +118,18 @@ typedef struct TNodeVersionNode {
   char chipCode[32];
 } TNodeVersionNode;
 
-/** The multi-network block: this network, its master and its neighbours. */
+/** The multi-network block: this network, its master and its neighbours.
+ * From the report's top-level "selfNID" and "selfMasterAddr" and its "body"
+ * array of texts (elements that are not texts are skipped). */
 typedef struct TPlcMultiNetInfo {
   char selfNID[32];
   char selfMasterAddr[32];
-  char neighbourNID[TPLC_NEIGHBOUR_NIDS][32];
+  char neighbourNID[TPLC_NEIGHBOUR_NIDS][32]; /**< the first 16 texts of "body"; more are dropped */
   int32_t count; /**< identifiers stored */
 } TPlcMultiNetInfo;
 
-/** The host module's identification block. */
+/** The host module's identification block (top-level members of the
+ * "hostModeID" report). */
 typedef struct TPlcHostModeIDInfo {
   char vendorCode[32];
   int32_t modeIDLen;
@@ -125,7 +137,8 @@ typedef struct TPlcHostModeIDInfo {
   char modeIDInfo[32];
 } TPlcHostModeIDInfo;
 
-/** The module information block. */
+/** The module information block (members of the "modeInfo" report's "body"
+ * object). */
 typedef struct TPlcModeInfoData {
   char factory[32];
   char moduleVendorCode[32];
@@ -136,62 +149,78 @@ typedef struct TPlcModeInfoData {
 /** @} */
 
 /** @name The report store
- * Each done flag is 1 once a report of its kind has been stored; the query
- * of that kind clears it before sending. List reports hold a new array of
- * count element pointers per report, never freed (pointers handed out stay
- * valid for the life of the process). */
+ * g_CCONotifyReport holds the latest report of each kind. Each done flag is
+ * 1 once a report of its kind has been stored; the query of that kind clears
+ * it before sending, so only a report stored after its request satisfies it.
+ * A report that cannot be stored (a list report without a "body" array, a
+ * "networkSize" report without a number "netWorkSize", a "modeInfo" report
+ * without a "body" object, memory short) changes nothing and leaves done 0.
+ * List reports hold a new array of count element pointers per report, null
+ * with count 0 for an empty list; these arrays and elements are never freed
+ * (pointers handed out stay valid for the life of the process): do not free
+ * them. */
 /** @{ */
 
+/** The latest "netTopoInfo" report. */
 typedef struct TCcoNetTopoRpt {
-  TNetTopoNode **nodes;
+  TNetTopoNode **nodes; /**< count element pointers, owned by the library */
   int32_t count;
-  int32_t done;
+  int32_t done;         /**< 1 once stored */
 } TCcoNetTopoRpt;
 
+/** The latest "chipInformation" report, held in place. */
 typedef struct TCcoChipInfoRpt {
-  TChipInfoNode nodes[TPLC_CHIP_NODES];
+  TChipInfoNode nodes[TPLC_CHIP_NODES]; /**< the first 4 object elements; more are dropped */
   int32_t count; /**< elements stored, at most 4 */
-  int32_t done;
+  int32_t done;  /**< 1 once stored */
 } TCcoChipInfoRpt;
 
+/** The latest "multiNetInformation" report. */
 typedef struct TCcoMultiNetRpt {
   TPlcMultiNetInfo info;
-  int32_t done;
+  int32_t done; /**< 1 once stored */
 } TCcoMultiNetRpt;
 
+/** The latest "nodeLineInformation" report. */
 typedef struct TCcoNodeLineRpt {
-  TNodeLineNode **nodes;
+  TNodeLineNode **nodes; /**< count element pointers, owned by the library */
   int32_t count;
-  int32_t done;
+  int32_t done;          /**< 1 once stored */
 } TCcoNodeLineRpt;
 
+/** The latest "networkSize" report. */
 typedef struct TCcoNetworkSizeRpt {
-  int32_t size;
-  int32_t done;
+  int32_t size; /**< the report's "netWorkSize" */
+  int32_t done; /**< 1 once stored */
 } TCcoNetworkSizeRpt;
 
+/** The latest "slaveModeID" report. */
 typedef struct TCcoSlaveModeRpt {
-  TSlaveModeNode **nodes;
+  TSlaveModeNode **nodes; /**< count element pointers, owned by the library */
   int32_t count;
-  int32_t done;
+  int32_t done;           /**< 1 once stored */
 } TCcoSlaveModeRpt;
 
+/** The latest "hostModeID" report. */
 typedef struct TCcoHostModeIDRpt {
   TPlcHostModeIDInfo info;
-  int32_t done;
+  int32_t done; /**< 1 once stored */
 } TCcoHostModeIDRpt;
 
+/** The latest "modeInfo" report. */
 typedef struct TCcoModeInfoRpt {
   TPlcModeInfoData info;
-  int32_t done;
+  int32_t done; /**< 1 once stored */
 } TCcoModeInfoRpt;
 
+/** The latest "nodeversion" report. */
 typedef struct TCcoNodeVersionRpt {
-  TNodeVersionNode **nodes;
+  TNodeVersionNode **nodes; /**< count element pointers, owned by the library */
   int32_t count;
-  int32_t done;
+  int32_t done;             /**< 1 once stored */
 } TCcoNodeVersionRpt;
 
+/** The store of g_CCONotifyReport: one slot per report kind. */
 typedef struct TCcoNotifyReport {
   TCcoNetTopoRpt netTopoInfo;
   TCcoChipInfoRpt chipInformation;
@@ -206,16 +235,22 @@ typedef struct TCcoNotifyReport {
 
 /** @} */
 
-/** @name Callback records (valid during the callback only) */
+/** @name Callback records (valid during the callback only)
+ * Zero-filled, then filled from the report's members of the same names;
+ * the record lives on the handler's stack: copy what you keep. */
 /** @{ */
 
+/** A meter found by the meter search (one per object element of the
+ * "searchMeter" report's "body"). */
 typedef struct TSearchMeterRpt {
   char acqAddr[32];
-  char macAddr[16];
+  char macAddr[16];   /**< at most 15 characters kept */
   int32_t proType;
   int32_t deviceType;
 } TSearchMeterRpt;
 
+/** A node gone offline (one per object element of the "nodeOffline"
+ * report's "body"). */
 typedef struct TNodeOfflineRpt {
   char nodeAddr[32];
   int32_t status;
@@ -223,31 +258,39 @@ typedef struct TNodeOfflineRpt {
   int32_t offlineReason;
 } TNodeOfflineRpt;
 
+/** A result of a concurrent reading ("reportConcurrent" report). */
 typedef struct TConcurrentRpt {
   int32_t proType;
-  char acqAddr[36];
-  int32_t dataLen;                     /**< bytes of data */
-  uint8_t data[TPLC_CONCURRENT_MAX];  /**< the decoded frame */
+  char acqAddr[36];                    /**< at most 35 characters kept */
+  int32_t dataLen;                     /**< bytes of data; 0 when "data" is missing or not base64 */
+  uint8_t data[TPLC_CONCURRENT_MAX];  /**< the decoded frame; bytes beyond 2048 are dropped */
 } TConcurrentRpt;
 
 /** @} */
 
-/** @name Request records
- * status: a byte the library leaves untouched. reason: the router's text,
- * copied bounded and terminated when it refuses. */
+/** @name Carrier router request records
+ * Addresses are 6 bytes, sent as 12 lower-case hexadecimal characters.
+ * status: a byte the library leaves untouched. reason: the router's
+ * "reason", copied bounded (255 characters) and terminated when it refuses;
+ * left as it was when the refusal carries no "reason" text and on success.
+ * prio, in the records that have one, is sent as "prio"; the calls of
+ * records without one send "prio" 1. */
 /** @{ */
 
+/** Record of RDB_SetMasterNodeAddr. */
 typedef struct TPlcMasterNode {
   uint8_t addr[TPLC_ADDR_LEN];
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcMasterNode;
 
+/** One file to add: a meter address and its protocol. */
 typedef struct TPlcAcqFileEntry {
   uint8_t addr[TPLC_ADDR_LEN];
   uint8_t proType;
 } TPlcAcqFileEntry;
 
+/** Record of RDB_PLC_SetAcqFiles. */
 typedef struct TPlcAcqFilesSet {
   uint16_t count; /**< entries to send, at most 256 */
   TPlcAcqFileEntry entries[TPLC_ACQ_FILES_MAX];
@@ -255,31 +298,34 @@ typedef struct TPlcAcqFilesSet {
   char reason[TPLC_REASON_LEN];
 } TPlcAcqFilesSet;
 
+/** One file of a RDB_PLC_GetAcqFiles page. */
 typedef struct TPlcAcqFileInfo {
-  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t addr[TPLC_ADDR_LEN]; /**< the first 12 characters of "acqAddr"; untouched when not hexadecimal */
   uint8_t reserved[3]; /**< untouched */
-  uint8_t proType;
+  uint8_t proType;     /**< "proType" when it is 0..255, else untouched */
 } TPlcAcqFileInfo;
 
 /** A page of the router's acquisition files: curMeterNum entries from
  * startIndex. The answer fills at most curMeterNum entries (all 256 when
  * curMeterNum is 0 or less) and both counts say how many. */
 typedef struct TPlcAcqFilesQuery {
-  int32_t startIndex;
-  int32_t curMeterNum;
+  int32_t startIndex;  /**< in: sent as "startIndex" */
+  int32_t curMeterNum; /**< in: sent as "curMeterNum"; also the most entries kept */
   uint8_t reserved[2]; /**< untouched */
-  uint16_t count;
+  uint16_t count;      /**< out: entries stored */
   uint8_t count8;      /**< the count again, 255 for 255 and more */
-  TPlcAcqFileInfo entries[TPLC_ACQ_FILES_MAX];
+  TPlcAcqFileInfo entries[TPLC_ACQ_FILES_MAX]; /**< out: not cleared first; fields of missing members keep their values */
 } TPlcAcqFilesQuery;
 
+/** Record of RDB_PLC_DelAcqFiles. */
 typedef struct TPlcAcqFilesDel {
-  uint8_t count;
+  uint8_t count;       /**< addresses to send (at most 255 by its width) */
   uint8_t addrs[TPLC_ACQ_FILES_MAX][TPLC_ADDR_LEN];
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcAcqFilesDel;
 
+/** Record of a call that only reports success or failure. */
 typedef struct TPlcResult {
   uint8_t status;
   char reason[TPLC_REASON_LEN];
@@ -288,21 +334,22 @@ typedef struct TPlcResult {
 /** A frame to a meter (reqLen bytes of reqData, at most 259) and its answer
  * (rspLen bytes of rspData, at most 255). */
 typedef struct TPlcFrame {
-  uint8_t proType;
+  uint8_t proType;         /**< in: the meter's protocol ("proType") */
   uint8_t reserved1[2];    /**< untouched */
-  uint8_t addr[TPLC_ADDR_LEN];
+  uint8_t addr[TPLC_ADDR_LEN]; /**< in: the meter's address ("acqAddr") */
   uint8_t reserved2[1531]; /**< untouched */
-  uint16_t reqLen;
-  uint8_t reqData[259];
-  uint8_t rspLen;
-  uint8_t rspData[257];
-  char reason[TPLC_REASON_LEN];
+  uint16_t reqLen;         /**< in: bytes of reqData to send, at most 259 */
+  uint8_t reqData[259];    /**< in */
+  uint8_t rspLen;          /**< out: bytes stored in rspData */
+  uint8_t rspData[257];    /**< out: at most the first 255 bytes of the answer frame */
+  char reason[TPLC_REASON_LEN]; /**< the refusal's "reason", or the note that the answer frame was cut */
 } TPlcFrame;
 
+/** Record of RDB_PLC_EnableSearchMeter; the members are sent as they are. */
 typedef struct TPlcSearchMeter {
   int32_t prio;
-  char starttime[64];
-  char schUnit[32];
+  char starttime[64];  /**< sent as the "starttime" text */
+  char schUnit[32];    /**< sent as the "schUnit" text */
   int32_t schValue;
   int32_t retry;
   int32_t slice;
@@ -310,15 +357,17 @@ typedef struct TPlcSearchMeter {
   char reason[TPLC_REASON_LEN];
 } TPlcSearchMeter;
 
+/** Record of a call that sends only "prio". */
 typedef struct TPlcPrio {
   int32_t prio;
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcPrio;
 
+/** Record of RDB_PLC_Concurrent. */
 typedef struct TPlcConcurrent {
   int32_t prio;
-  char acqAddr[32];
+  char acqAddr[32];    /**< sent as the text it holds, not converted */
   uint8_t frame[TPLC_CONCURRENT_MAX];
   int32_t frameLen; /**< at most 2048 */
   uint8_t status;
@@ -330,27 +379,31 @@ typedef struct TPlcConcurrent {
  * owned by the library and valid for the life of the process. */
 typedef struct TPlcNodeList {
   int32_t prio;
-  void *nodes;
-  int32_t count;
+  void *nodes;   /**< out: the store's array (null for an empty list); never free it */
+  int32_t count; /**< out: element pointers in nodes */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcNodeList;
 
+/** Record of RDB_PLC_ChipInformation: a copy of the stored report. */
 typedef struct TPlcChipInfo {
   int32_t prio;
-  TChipInfoNode nodes[TPLC_CHIP_NODES];
-  int32_t count;
+  TChipInfoNode nodes[TPLC_CHIP_NODES]; /**< out: all 4 slots copied */
+  int32_t count;                        /**< out: slots in use, at most 4 */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcChipInfo;
 
+/** Record of RDB_PLC_MultiNetInformation: a copy of the stored block. */
 typedef struct TPlcMultiNet {
   int32_t prio;
-  TPlcMultiNetInfo info;
+  TPlcMultiNetInfo info; /**< out */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcMultiNet;
 
+/** One number in or out, by the call: the network size, the frequency
+ * band, a switch, or the metering action. */
 typedef struct TPlcValue {
   int32_t prio;
   int32_t value;
@@ -358,20 +411,23 @@ typedef struct TPlcValue {
   char reason[TPLC_REASON_LEN];
 } TPlcValue;
 
+/** Record of RDB_PLC_HostModeID: a copy of the stored block. */
 typedef struct TPlcHostModeID {
   int32_t prio;
-  TPlcHostModeIDInfo info;
+  TPlcHostModeIDInfo info; /**< out */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcHostModeID;
 
+/** Record of RDB_PLC_ModeInfo: a copy of the stored block. */
 typedef struct TPlcModeInfo {
   int32_t prio;
-  TPlcModeInfoData info;
+  TPlcModeInfoData info; /**< out */
   uint8_t status;
   char reason[TPLC_REASON_LEN];
 } TPlcModeInfo;
 
+/** Record of RDB_PLC_BroadcastDelay. */
 typedef struct TPlcBroadcastDelay {
   int32_t prio;
   int32_t proType;
@@ -382,6 +438,7 @@ typedef struct TPlcBroadcastDelay {
   char reason[TPLC_REASON_LEN];
 } TPlcBroadcastDelay;
 
+/** Record of RDB_PLC_BroadcastCmd. */
 typedef struct TPlcBroadcastCmd {
   int32_t prio;
   int32_t proType;
@@ -391,6 +448,8 @@ typedef struct TPlcBroadcastCmd {
   char reason[TPLC_REASON_LEN];
 } TPlcBroadcastCmd;
 
+/** Record of RDB_PLC_MeteringState; every field but prio is out, each
+ * written only when its member is in the answer. */
 typedef struct TPlcMeteringState {
   int32_t prio;
   char lastReceived[64];
@@ -405,6 +464,8 @@ typedef struct TPlcMeteringState {
   char reason[TPLC_REASON_LEN];
 } TPlcMeteringState;
 
+/** Record of RDB_PLC_ModuleInfo; every field but prio is out, each written
+ * only when its member is in the answer. */
 typedef struct TPlcModuleInfo {
   int32_t prio;
   char communicationMode[32];
@@ -423,6 +484,8 @@ typedef struct TPlcModuleInfo {
 } TPlcModuleInfo;
 
 #pragma pack(pop)
+
+/** @} */
 
 TTU_STATIC_ASSERT(sizeof(TPlcTaskInit) == 72, "TPlcTaskInit is 72 bytes");
 TTU_STATIC_ASSERT(sizeof(TPlcErrCode) == 4 + sizeof(void *), "TPlcErrCode layout");
@@ -458,99 +521,320 @@ TTU_STATIC_ASSERT(sizeof(TPlcBroadcastCmd) == 525, "TPlcBroadcastCmd is 525 byte
 TTU_STATIC_ASSERT(sizeof(TPlcMeteringState) == 353, "TPlcMeteringState is 353 bytes");
 TTU_STATIC_ASSERT(sizeof(TPlcModuleInfo) == 389, "TPlcModuleInfo is 389 bytes");
 
-/** Callbacks of the unsolicited reports; they run on the framework's receive
- * thread, the record valid during the call only. */
+/** @name Carrier router calls
+ * Calls of the carrier router app ("ccoRouter"): one synchronous request per
+ * router service on "<app>/ccoRouter/JSON/<op>/request/<word>", members
+ * "token" (a number), "timestamp" (format 1), "prio", then the service's own.
+ * Frames travel as base64.
+ *
+ * Result of every request call unless it says otherwise: 1 when the router
+ * answered and did not refuse. 0, record unchanged, for a null record, for
+ * lengths beyond the record's arrays (nothing is sent), when the framework
+ * is not running (nothing is sent), when no answer came in time, and when a
+ * report the call waits for did not come in time; 0 with the router's
+ * "reason" in the record's reason when the router refused. The router
+ * refuses with a number "status" other than 0; an answer without a number
+ * "status" counts as success.
+ *
+ * Time-outs are in ms. A call marked "time-out default" resolves it with
+ * RDB_GetRealTimeout: 0 means g_TaskInit.timeout (so 0 before RDB_PLC_InitTask,
+ * or with a task time-out of 0, fails at once); a negative time-out stays
+ * and fails at once. A call marked "time-out unchanged" uses it as given: 0
+ * or less publishes the request and fails at once.
+ *
+ * Queries answered by a report (RDB_PLC_NetTopoInfo ... RDB_PLC_Nodeversion)
+ * clear their kind's done flag, send the request, wait for its answer, then
+ * wait again, polling every 10 ms, for a report of that kind: up to twice
+ * the resolved time-out in all. The report reaches the store only through
+ * CCO_UserMqttArrivedUserCb, which the app must install as the framework's
+ * arrival hook (MQTT_SetMqttArrivedUserCb) or call from its own hook;
+ * without it these queries always give 0. Do not run two queries of one
+ * kind at once: each clears the done flag the other waits for.
+ *
+ * Found meters, offline nodes and concurrent-read results are handed to the
+ * callbacks installed with PLC_SetOnSearchMeterCB, PLC_SetOnNodeOfflineCB and
+ * PLC_SetOnReportConcurrentCB. Callbacks run on the thread that runs
+ * CCO_UserMqttArrivedUserCb (the framework's receive thread when it is the
+ * arrival hook); they must return soon and must not make a synchronous
+ * request (it cannot be answered while they run); publishing is fine. */
+/** @{ */
+
+/** A found meter; the record is valid during the call only. */
 typedef void (*TPlcSearchMeterCb)(TSearchMeterRpt *report);
+/** A concurrent-read result; the record is valid during the call only. */
 typedef void (*TPlcConcurrentCb)(TConcurrentRpt *report);
+/** A node gone offline; the record is valid during the call only. */
 typedef void (*TPlcNodeOfflineCb)(TNodeOfflineRpt *report);
 
+/** The task settings copied by RDB_PLC_InitTask; timeout is the default
+ * time-out of the calls marked "time-out default" (zero until set). */
 TTU_API extern TPlcTaskInit g_TaskInit;
 /** The latest report of each kind. Stored by the receive thread under a lock
  * that the queries take while copying; an app reading it directly should
  * read a kind only after its done flag and while no query of it runs. */
 TTU_API extern TCcoNotifyReport g_CCONotifyReport;
+/** The router's error codes and their names: 0 to 12, 109, 110 and 111. */
 TTU_API extern const TPlcErrCode g_strErrCodeArr[PLC_ERRCODE_COUNT];
 TTU_API extern const int g_strErrCodeArrCount; /**< 16 */
+/** The found-meter callback or null; set it with PLC_SetOnSearchMeterCB (a
+ * plain store may race with the receive thread). */
 TTU_API extern TPlcSearchMeterCb g_cb_onSearchMeter;
+/** The concurrent-result callback or null; set it with
+ * PLC_SetOnReportConcurrentCB. */
 TTU_API extern TPlcConcurrentCb g_cb_onReportConcurrent;
+/** The offline-node callback or null; set it with PLC_SetOnNodeOfflineCB. */
 TTU_API extern TPlcNodeOfflineCb g_cb_nodeOffline;
 
-/** Copies *init into g_TaskInit and zeroes g_CCONotifyReport (earlier report
- * arrays are dropped, not freed); 1 (0 for a null init, nothing changed).
- * Call it once before the other calls, while no report can arrive. */
+/** Copies *init into g_TaskInit and zeroes g_CCONotifyReport, done flags
+ * included. Earlier report arrays are dropped from the store but not freed,
+ * so pointers handed out stay valid. Call it once before the other calls,
+ * while no report can arrive and no query waits.
+ * @param init the settings; only timeout is used
+ * @return 1; 0 for a null init (nothing changed) */
 TTU_API int RDB_PLC_InitTask(const TPlcTaskInit *init);
-/** timeoutMs when it is not 0, else g_TaskInit.timeout. */
+/** The time-out a "time-out default" call uses.
+ * @param timeoutMs the caller's time-out in ms
+ * @return timeoutMs when it is not 0, else g_TaskInit.timeout */
 TTU_API int RDB_GetRealTimeout(int timeoutMs);
-/** The name of the error code ("ID_ERRCODE_..."), or "" for an unknown code;
- * a constant text. No call records a code: the app passes one it got. */
+/** The name of a router error code. No call records a code: the app passes
+ * one it got from the router.
+ * @param code an error code of g_strErrCodeArr
+ * @return its name ("ID_ERRCODE_..."), or "" for an unknown code; a constant
+ *         text, never null, not to be freed */
 TTU_API const char *PLC_GetLastErrorCodeString(int code);
-/** Install (or, with null, remove) a report callback, replacing the previous
- * one; the result is the callback pointer cut to an int (0 for null). */
+/** Installs (or, with null, removes) the found-meter callback, replacing the
+ * previous one; takes effect for the next report handled.
+ * @param callback run once per found meter of a "searchMeter" report
+ * @return the callback pointer cut to an int (0 for null); not a status */
 TTU_API int PLC_SetOnSearchMeterCB(TPlcSearchMeterCb callback);
+/** Installs (or, with null, removes) the concurrent-result callback,
+ * replacing the previous one.
+ * @param callback run once per "reportConcurrent" report
+ * @return the callback pointer cut to an int (0 for null); not a status */
 TTU_API int PLC_SetOnReportConcurrentCB(TPlcConcurrentCb callback);
+/** Installs (or, with null, removes) the offline-node callback, replacing
+ * the previous one.
+ * @param callback run once per node of a "nodeOffline" report
+ * @return the callback pointer cut to an int (0 for null); not a status */
 TTU_API int PLC_SetOnNodeOfflineCB(TPlcNodeOfflineCb callback);
-/** The router's report handler, shaped as the framework's arrival hook: 1 when
- * the topic is a router report to this app ("ccoRouter/<app>/JSON/report/
- * notification/<name>"; it is stored or handed to its callback), else 0. The
- * library does not install it: pass it to MQTT_SetMqttArrivedUserCb or call
- * it from the app's own hook. Runs on the receive thread. */
+/** The router's report handler, shaped as the framework's arrival hook. A
+ * report "ccoRouter/<app>/JSON/report/notification/<name>" of a stored kind
+ * goes to g_CCONotifyReport; "searchMeter", "nodeOffline" and
+ * "reportConcurrent" go to their callbacks (without one they are dropped);
+ * reports of other names are dropped. The library does not install it:
+ * pass it to MQTT_SetMqttArrivedUserCb or call it from the app's own hook.
+ * Runs on the caller's thread (the receive thread as the hook) and runs the
+ * callbacks there.
+ * @param topic the message's topic
+ * @param json the message; read, not kept or freed
+ * @return 1 when the topic is a router report to this app (consumed, even
+ *         when dropped), else 0 (also for a null topic) */
 TTU_API int CCO_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
-/** Master node address (get/masterNode): the first 12 hexadecimal characters
- * of "masterNode" into addr (6 bytes; untouched when it is missing or not
- * hexadecimal); 1 whenever answered. Time-out default. */
+/** Reads the router's master node address (get/masterNode, "prio" 1); the
+ * router's status is not examined. Time-out default.
+ * @param addr 6 bytes: the first 12 hexadecimal characters of "masterNode";
+ *        untouched when it is missing, shorter or not hexadecimal
+ * @param timeoutMs ms
+ * @return 1 whenever answered; 0 for a null addr or no answer */
 TTU_API int RDB_PLC_ReadMasterAddr(uint8_t *addr, int timeoutMs);
-/** set/masterNode with "masterNode" the address in hex. Time-out default. */
+/** Sets the master node address (set/masterNode, "masterNode" the address in
+ * hex). Time-out default.
+ * @param rec the address in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_SetMasterNodeAddr(TPlcMasterNode *rec, int timeoutMs);
-/** Acquisition files (time-outs default). Set: count entries (0 when count is
- * above 256). Get: a page, 1 whenever answered. Delete: count addresses. */
+/** Adds acquisition files (set/acqAddFiles, "body" one object per entry:
+ * "acqAddr", "macAddr" "000000000000", "proType"). Time-out default.
+ * @param rec count entries in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when count is above 256 */
 TTU_API int RDB_PLC_SetAcqFiles(TPlcAcqFilesSet *rec, int timeoutMs);
+/** Reads a page of acquisition files (get/acqQueryFiles, "startIndex",
+ * "curMeterNum"); the router's status is not examined. One entry per object
+ * element of the answer's "body" array, at most curMeterNum (256 when it is
+ * 0 or less); other elements are skipped, entries beyond are dropped. An
+ * answer without a "body" array changes nothing. Time-out default.
+ * @param rec startIndex and curMeterNum in; count, count8, entries out
+ * @param timeoutMs ms
+ * @return 1 whenever answered; 0 for a null record or no answer */
 TTU_API int RDB_PLC_GetAcqFiles(TPlcAcqFilesQuery *rec, int timeoutMs);
+/** Deletes acquisition files (action/delAcqFiles, "body" one object
+ * {"acqAddr"} per address). Time-out default.
+ * @param rec count addresses in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_DelAcqFiles(TPlcAcqFilesDel *rec, int timeoutMs);
+/** Deletes all acquisition files (action/clearAcqFiles). Time-out default.
+ * @param rec reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_ClearAcqFiles(TPlcResult *rec, int timeoutMs);
-/** A frame to the meter at rec->addr ("frameTimeout" the time-out in s) or
- * through the router ("frameTimeout" in units of 100 ms); the answer frame
- * into rspData/rspLen. An answer above 255 bytes keeps 255, prints a line and
- * says so in reason (the result stays 1). Time-outs default. */
+/** A frame to the meter at rec->addr (action/monitorNode: "acqAddr",
+ * "proType", "frameTimeout" the resolved time-out in whole seconds,
+ * "charTimeout" 50, "data" the base64 of reqLen bytes). On success the
+ * answer's "data" (base64) goes to rspData/rspLen; an answer frame above 255
+ * bytes keeps its first 255, prints a line and says so in reason (the result
+ * stays 1); a missing or non-base64 "data" leaves them as they were.
+ * Time-out default.
+ * @param rec the frame in, the answer frame out
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when reqLen is above 259 */
 TTU_API int RDB_PLC_MonitorNode(TPlcFrame *rec, int timeoutMs);
+/** As RDB_PLC_MonitorNode through the router itself (action/dataTrans,
+ * without "acqAddr" and "proType"; "frameTimeout" the resolved time-out in
+ * units of 100 ms). Time-out default.
+ * @param rec the frame in, the answer frame out
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when reqLen is above 259 */
 TTU_API int RDB_PLC_DataTrans(TPlcFrame *rec, int timeoutMs);
-/** The answer's "delay" (0 without one, without an answer, or when reqLen is
- * above 259); the status is not examined. Time-out default. */
+/** The router's delay for a frame to the meter at rec->addr
+ * (get/monitorNodeDelay: "acqAddr", "proType", "data"); the status is not
+ * examined and nothing is written to the record. Time-out default.
+ * @param rec the frame in
+ * @param timeoutMs ms
+ * @return the answer's "delay" (a 32-bit number); 0 without one, without an
+ *         answer, for a null record or when reqLen is above 259 (nothing
+ *         sent): a delay of 0 cannot be told from a failure */
 TTU_API int RDB_PLC_GetMonitorNodeDelay(TPlcFrame *rec, int timeoutMs);
-/** Meter search, on and off; found meters come as searchMeter reports to
- * g_cb_onSearchMeter. Time-outs default. */
+/** Starts the meter search (action/enSearchMeter: "starttime", "schUnit",
+ * "schValue", "retry", "slice"); found meters come later as "searchMeter"
+ * reports to g_cb_onSearchMeter. Time-out default.
+ * @param rec the search settings in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_EnableSearchMeter(TPlcSearchMeter *rec, int timeoutMs);
+/** Stops the meter search (action/disSearchMeter). Time-out default.
+ * @param rec prio in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_DisSearchMeter(TPlcPrio *rec, int timeoutMs);
-/** Concurrent reading of frameLen frame bytes (0 when above 2048); results
- * come later as reportConcurrent reports to g_cb_onReportConcurrent. */
+/** Concurrent reading (action/concurrent: "acqAddr", "data" the base64 of
+ * frameLen frame bytes); results come later as "reportConcurrent" reports to
+ * g_cb_onReportConcurrent. Time-out default.
+ * @param rec the frame in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when frameLen is outside
+ *         0..2048 */
 TTU_API int RDB_PLC_Concurrent(TPlcConcurrent *rec, int timeoutMs);
-/** Queries answered by a report (time-outs default, used twice: for the
- * answer, then for the report). Only a report stored after the request was
- * sent satisfies the call. */
+/** Network topology (get/netTopoInfo), answered by a report. Time-out
+ * default, used for the answer and again for the report.
+ * @param rec prio in; nodes (TNetTopoNode **, the library's) and count out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_NetTopoInfo(TPlcNodeList *rec, int timeoutMs);
+/** Chip information (get/chipInformation), answered by a report. Time-out
+ * default, used twice.
+ * @param rec prio in; the 4 node slots and count copied out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_ChipInformation(TPlcChipInfo *rec, int timeoutMs);
+/** Multi-network information (get/multiNetInformation), answered by a
+ * report. Time-out default, used twice.
+ * @param rec prio in; info copied out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_MultiNetInformation(TPlcMultiNet *rec, int timeoutMs);
+/** Node line information (get/nodeLineInformation), answered by a report.
+ * Time-out default, used twice.
+ * @param rec prio in; nodes (TNodeLineNode **, the library's) and count out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_NodeLineInformation(TPlcNodeList *rec, int timeoutMs);
+/** Network size (get/networkSize), answered by a report. Time-out default,
+ * used twice.
+ * @param rec prio in; value out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_NetworkSize(TPlcValue *rec, int timeoutMs);
+/** Slave-module identification (get/slaveModeID), answered by a report.
+ * Time-out default, used twice.
+ * @param rec prio in; nodes (TSlaveModeNode **, the library's) and count out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_SlaveModeID(TPlcNodeList *rec, int timeoutMs);
+/** Host module identification (get/hostModeID), answered by a report.
+ * Time-out default, used twice.
+ * @param rec prio in; info copied out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_HostModeID(TPlcHostModeID *rec, int timeoutMs);
+/** Module information (get/modeInfo), answered by a report. Time-out
+ * default, used twice.
+ * @param rec prio in; info copied out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_ModeInfo(TPlcModeInfo *rec, int timeoutMs);
+/** Node versions (get/nodeversion), answered by a report. Time-out default,
+ * used twice.
+ * @param rec prio in; nodes (TNodeVersionNode **, the library's) and count out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_Nodeversion(TPlcNodeList *rec, int timeoutMs);
-/** Frequency band, switches, broadcasts and metering control: time-outs
- * unchanged. MeteringCtrl: value 0 pause, 1 resume, 2 restart; another value
- * sends nothing and gives 0. Broadcasts give 0 when frameLen is above 256. */
+/** Sets the frequency band (set/hplcFreq, "hplcFreq" the value). Time-out
+ * unchanged.
+ * @param rec prio and value in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_SetHplcFreq(TPlcValue *rec, int timeoutMs);
+/** Reads the frequency band (get/hplcFreq): the answer's number "hplcFreq"
+ * into value (unchanged without one). Time-out unchanged.
+ * @param rec prio in; value out; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_GetHplcFreq(TPlcValue *rec, int timeoutMs);
+/** Area identification on or off (action/identiAreaCfg, "switch" the
+ * value). Time-out unchanged.
+ * @param rec prio and value in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_IdentiAreaCfg(TPlcValue *rec, int timeoutMs);
+/** Offline-node reports on or off (action/nodeOfflineCfg, "switch" the
+ * value). Time-out unchanged.
+ * @param rec prio and value in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_NodeOfflineCfg(TPlcValue *rec, int timeoutMs);
+/** Refusal of node reports on or off (action/refuseNodeReportCfg, "switch"
+ * the value). Time-out unchanged.
+ * @param rec prio and value in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_RefuseNodeReportCfg(TPlcValue *rec, int timeoutMs);
+/** The delay of a broadcast (get/BroadcastDelay: "proType", "data" the
+ * base64 of frameLen bytes): the answer's number "delay" into delay
+ * (unchanged without one). Time-out unchanged.
+ * @param rec the frame in; delay out; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when frameLen is outside
+ *         0..256 */
 TTU_API int RDB_PLC_BroadcastDelay(TPlcBroadcastDelay *rec, int timeoutMs);
+/** A broadcast (action/BroadcastCmd: "proType", "data" the base64 of
+ * frameLen bytes). Time-out unchanged.
+ * @param rec the frame in; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when frameLen is outside
+ *         0..256 */
 TTU_API int RDB_PLC_BroadcastCmd(TPlcBroadcastCmd *rec, int timeoutMs);
-/** Members present in the answer are copied, the others stay as they were. */
+/** The metering state (get/meteringState): members present in the answer
+ * are copied, the others stay as they were. Time-out unchanged.
+ * @param rec prio in; the state out; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_MeteringState(TPlcMeteringState *rec, int timeoutMs);
+/** Metering control: value 0 pauses (action/pauseMetering), 1 resumes
+ * (action/resumeMetering), 2 restarts (action/restartMetering). Time-out
+ * unchanged.
+ * @param rec prio and the action in value; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent for another value */
 TTU_API int RDB_PLC_MeteringCtrl(TPlcValue *rec, int timeoutMs);
+/** Module information (get/moduleInfo): members present in the answer are
+ * copied, the others stay as they were. Time-out unchanged.
+ * @param rec prio in; the information out; reason on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
-
 
 /** @} */
 
