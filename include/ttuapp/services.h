@@ -841,95 +841,107 @@ TTU_API int RDB_PLC_ModuleInfo(TPlcModuleInfo *rec, int timeoutMs);
 /** @name Serial-port manager and virtual serial ports
  * Calls of the serial-port manager app ("uartManager") and virtual serial
  * ports. Requests go to "<app>/uartManager/JSON/<op>/request/<port>/<word>"
- * with "token" (a number) and "timestamp" (format 1) first; the manager says
- * success with "status" "OK" (any letter case). Every request call takes
- * (record, time-out in ms), passes the time-out unchanged (0 or less
- * publishes and fails at once) and returns 1 for success, 0 for a refusal
- * (its status text is then in the record), no answer in time, or lengths
- * beyond the record's arrays (nothing sent). Port names are single topic
- * levels. Calls block the calling thread; never call them from a framework
- * callback. */
+ * with "token" (a number) and "timestamp" (format 1) first; the port is the
+ * record's port text, which must be a single topic level (no '/', '+' or
+ * '#'; this is not checked).
+ *
+ * Result of every request call: 1 when the manager answered with "status"
+ * "OK" (any letter case) or without a "status" text; 0, record unchanged,
+ * for a null record, an empty port, lengths beyond the record's arrays
+ * (nothing is sent in these three cases), the framework not running, or no
+ * answer in time; 0 for a refusal (any other "status" text). Where the
+ * record has a status field, the answer's "status" text is copied into it
+ * (63 characters, terminated) on success and on a refusal alike. Time-outs
+ * are in ms and used as given: 0 or less publishes the request and fails at
+ * once. Calls block the calling thread; never call them from a framework
+ * callback or arrival hook.
+ *
+ * Virtual ports are registered in-process: writes go to the manager without
+ * waiting, and data the manager pushes for a port collects in the port's
+ * rxBuffer once the app lets VCOM_UserMqttArrivedUserCb see the arrivals. */
 /** @{ */
 
 #define TCOM_STATUS_LEN 64   /**< the manager's status text, terminated */
 #define TCOM_DATA_MAX 2048   /**< bytes of a transfer, each way */
 #define TVCOM_MAX 6          /**< virtual ports of a process */
-#define TVCOM_BUFFER_SIZE 2048
+#define TVCOM_BUFFER_SIZE 2048 /**< bytes of each ring of a virtual port (2047 can wait) */
 
 /** Parity codes of the line settings. */
 #define TCOM_PARITY_NONE 0
-#define TCOM_PARITY_ODD 1
-#define TCOM_PARITY_EVEN 2
+#define TCOM_PARITY_ODD 1  /**< odd parity, sent as "odd" */
+#define TCOM_PARITY_EVEN 2 /**< even parity, sent as "even" */
 
 #pragma pack(push, 1)
 
 /** Line settings and work mode. */
 typedef struct TComMgnt {
-  char mode[32];
-  char port[32];
+  char mode[32];    /**< sent as "mode" by RDB_COM_MGNT_SetWorkMode only */
+  char port[32];    /**< the port's name: topic level and "port" */
   int32_t baudRate;
   int32_t byteSize;
   int32_t parity;   /**< 0 none, 1 odd, 2 even; another value is not sent */
   int32_t stopBits;
   uint8_t reserved; /**< untouched */
-  char status[TCOM_STATUS_LEN];
+  char status[TCOM_STATUS_LEN]; /**< out: the answer's "status" text */
 } TComMgnt;
 
 /** A port's settings as the manager reports them. */
 typedef struct TComInfo {
-  char port[32];
-  char mode[32];
-  char onlyAppName[64];
-  int32_t baudRate;
-  int32_t byteSize;
-  int32_t parity;
-  int32_t stopBits;
+  char port[32];         /**< in: the port's name */
+  char mode[32];         /**< out: "mode" */
+  char onlyAppName[64];  /**< out: "onlyAppName" */
+  int32_t baudRate;      /**< out: "param" "baudRate" */
+  int32_t byteSize;      /**< out: "param" "byteSize" */
+  int32_t parity;        /**< out: 0, 1, 2 for "param" "parity" "none", "odd", "even" */
+  int32_t stopBits;      /**< out: "param" "stopBits" */
 } TComInfo;
 
 /** A transparent transfer: dataLen bytes out of the port, the answer in
- * rspData/rspLen. */
+ * rspData/rspLen. The numbers are sent as they are, in the manager's
+ * units. */
 typedef struct TComTrans {
-  char port[32];
+  char port[32];       /**< the port's name: topic level and "port" */
   int32_t prio;
   int32_t prm;
   int32_t byteTimeout;
   int32_t frameTimeout;
   int32_t taskTimeout;
-  int32_t estSize;
+  int32_t estSize;     /**< the expected answer size */
   int32_t baudRate;
   int32_t byteSize;
-  int32_t parity;
+  int32_t parity;      /**< 0 none, 1 odd, 2 even; another value is not sent */
   int32_t stopBits;
   int32_t dataLen; /**< at most 2048 */
   uint8_t data[TCOM_DATA_MAX];
-  int32_t rspLen;
-  uint8_t rspData[TCOM_DATA_MAX];
+  int32_t rspLen;  /**< out: bytes stored in rspData */
+  uint8_t rspData[TCOM_DATA_MAX]; /**< out: the first 2048 bytes of the answer frame; more are dropped */
   uint8_t reserved; /**< untouched */
-  char status[TCOM_STATUS_LEN];
+  char status[TCOM_STATUS_LEN]; /**< out: the answer's "status" text */
 } TComTrans;
 
+/** Registration of this app as a user of a port. */
 typedef struct TComRegister {
-  char port[32];
+  char port[32];    /**< the port's name */
   uint8_t reserved; /**< untouched */
-  char status[TCOM_STATUS_LEN];
+  char status[TCOM_STATUS_LEN]; /**< out: the answer's "status" text */
 } TComRegister;
 
 /** A byte ring: size a power of two; equal indexes mean empty and nothing
  * marks full, so at most size - 1 bytes wait and a writer that laps the
  * reader overwrites unread bytes. One writer and one reader at a time. */
 typedef struct TUartBuffer {
-  uint16_t writeIndex;
-  uint16_t readIndex;
-  uint8_t *data;
-  uint16_t size;
+  uint16_t writeIndex; /**< where the next byte goes; published by the writer */
+  uint16_t readIndex;  /**< the next byte to read; the reader's */
+  uint8_t *data;       /**< size bytes from malloc, or null */
+  uint16_t size;       /**< bytes of data */
 } TUartBuffer;
 
 /** A virtual serial port: writes go to the manager without waiting, data the
  * manager pushes for the port collects in rxBuffer. */
 typedef struct TVcom {
-  char name[64];
+  char name[64];         /**< the port's name, at most 63 characters */
   TUartBuffer auxBuffer; /**< created with the port, not used by the library */
-  TUartBuffer rxBuffer;
+  TUartBuffer rxBuffer;  /**< 2048 bytes: data received for the port */
 } TVcom;
 
 #pragma pack(pop)
@@ -941,65 +953,149 @@ TTU_STATIC_ASSERT(sizeof(TComRegister) == 33 + TCOM_STATUS_LEN, "TComRegister la
 TTU_STATIC_ASSERT(sizeof(TUartBuffer) == 6 + sizeof(void *), "TUartBuffer layout");
 TTU_STATIC_ASSERT(sizeof(TVcom) == 76 + 2 * sizeof(void *), "TVcom layout");
 
-/** The registered virtual ports, in creation order, and their number. */
+/** The registered virtual ports, in creation order, and their number; the
+ * library's (ports are never removed or freed). Read only: the entries
+ * below g_vcom_count are set. */
 TTU_API extern TVcom *g_vcom_array[TVCOM_MAX];
-TTU_API extern int g_vcom_count;
+TTU_API extern int g_vcom_count; /**< ports registered, 0..6 */
 
-/** Ring buffer. InitUartBuffer zeroes the record, sets size (cut to 16 bits)
- * and allocates size bytes with malloc (the caller's to free; none for size
- * 0, so 65536 gets none); returns buf. Push stores count bytes at writeIndex, wrapping and
- * not looking at readIndex (nothing for a null record or one without
- * storage); the writer publishes writeIndex after the bytes, the reader's
- * count reads it before them. PopUartOneByte does not check for emptiness:
- * ask GetUartBufferLeftCount first. EmptyUartBuffer must not race with a
- * writer or a reader. */
+/** Prepares a ring. The record is zeroed, size is cut to 16 bits (so 65536
+ * gives no storage) and size bytes are allocated with malloc, not cleared;
+ * the caller frees buf->data with free. Size must be a power of two: with
+ * another size the bytes come out in the wrong order. When the allocation
+ * fails data stays null and the ring takes nothing.
+ * @param buf the ring; null does nothing
+ * @param size bytes of storage
+ * @return buf */
 TTU_API TUartBuffer *InitUartBuffer(TUartBuffer *buf, int size);
+/** Stores count bytes at writeIndex, wrapping, without looking at readIndex
+ * (a push larger than the free room overwrites unread bytes, and a push of
+ * a multiple of size bytes leaves the ring looking as it was), then
+ * publishes writeIndex after the bytes. The writer's call.
+ * @param buf the ring; nothing for null or one without storage
+ * @param src count bytes; nothing when null and count is above 0
+ * @param count bytes to store
+ * @return buf */
 TTU_API TUartBuffer *PushUartBuffer(TUartBuffer *buf, const uint8_t *src, uint16_t count);
+/** The bytes waiting: writeIndex minus readIndex, modulo size. The reader's
+ * call: it reads writeIndex before the bytes.
+ * @param buf the ring
+ * @return 0..size - 1; 0 for null */
 TTU_API uint16_t GetUartBufferLeftCount(TUartBuffer *buf);
+/** Takes the byte at readIndex and advances it. It does not check for
+ * emptiness: on an empty ring it returns a stale byte and the ring then
+ * counts size - 1 bytes waiting, so ask GetUartBufferLeftCount first.
+ * @param buf the ring
+ * @return the byte; 0 for null or a ring without storage */
 TTU_API uint8_t PopUartOneByte(TUartBuffer *buf);
+/** Sets both indexes to 0 (the storage stays). Must not race with a writer
+ * or a reader.
+ * @param buf the ring; null does nothing */
 TTU_API void EmptyUartBuffer(TUartBuffer *buf);
 
-/** set/request/<port>/commParam: line settings; set/request/<port>/workMode:
- * mode and settings; set/request/<port>/appRegister: this app as a user of
- * the port. The answer's "status" is copied into status; an answer without
- * one counts as success. */
+/** Line settings ("<app>/uartManager/JSON/set/request/<port>/commParam":
+ * "appName" this app, "port", "param" {"baudRate", "byteSize", "stopBits",
+ * "parity"}).
+ * @param rec port and settings in; status out
+ * @param timeoutMs ms, as given
+ * @return the family's result */
 TTU_API int RDB_COM_MGNT_SetCommParam(TComMgnt *rec, int timeoutMs);
+/** Work mode and line settings
+ * ("<app>/uartManager/JSON/set/request/<port>/workMode": "mode", then the
+ * members of RDB_COM_MGNT_SetCommParam).
+ * @param rec mode, port and settings in; status out
+ * @param timeoutMs ms, as given
+ * @return the family's result */
 TTU_API int RDB_COM_MGNT_SetWorkMode(TComMgnt *rec, int timeoutMs);
+/** Registers this app as a user of the port
+ * ("<app>/uartManager/JSON/set/request/<port>/appRegister": "appName",
+ * "port").
+ * @param rec port in; status out
+ * @param timeoutMs ms, as given
+ * @return the family's result */
 TTU_API int RDB_COM_MGNT_AppRegister(TComRegister *rec, int timeoutMs);
-/** get/request/<port>/uartInfo: "mode" when present; with "status" also
- * onlyAppName and the settings present in "param" (a parity other than
- * "none", "odd", "even" leaves parity alone); 1 whenever answered. */
+/** A port's settings ("<app>/uartManager/JSON/get/request/<port>/uartInfo":
+ * "port"); the status is not judged. "mode" is taken when present; when the answer has a
+ * "status" text (whatever it says) also "onlyAppName" and the numbers of
+ * "param" that are present (a "parity" other than "none", "odd", "even"
+ * leaves parity alone).
+ * @param rec port in; the settings out
+ * @param timeoutMs ms, as given
+ * @return 1 whenever answered, a refusal included; 0 for a null record, an
+ *         empty port, the framework not running or no answer */
 TTU_API int RDB_COM_MGNT_GetCommParam(TComInfo *rec, int timeoutMs);
-/** transparant/notification/<port>/data, answered on the response topic: on
- * "OK" the answer's frame (at most 2048 bytes) into rspData/rspLen. */
+/** A transparent transfer, sent as a notification
+ * ("<app>/uartManager/JSON/transparant/notification/<port>/data": "port",
+ * "prio", "prm", "byteTimeout", "frameTimeout", "taskTimeout", "param",
+ * "estSize", "data" the base64 of dataLen bytes) and answered on the
+ * manager's response topic. On success the answer's "data" (base64) goes
+ * to rspData/rspLen, its first 2048 bytes; a missing or non-base64 "data"
+ * leaves them as they were.
+ * @param rec the transfer in; status and the answer frame out
+ * @param timeoutMs ms, as given
+ * @return the family's result; 0 and nothing sent when dataLen is outside
+ *         0..2048 */
 TTU_API int RDB_COM_MGNT_DataTrans(TComTrans *rec, int timeoutMs);
 
-/** A new virtual port named name (cut to 63 characters) with two rings of
- * 2048 bytes, registered in g_vcom_array and living for the process; null
- * for a null name, when 6 ports exist already or when memory is short. */
+/** Creates and registers a virtual port with two rings of 2048 bytes. The
+ * port lives for the process (it cannot be removed; do not free it). Names
+ * are not checked for repeats: FindVcomMgnt finds the first. Prints a line
+ * when 6 ports exist already.
+ * @param name the port's name, as the manager knows it; cut to 63
+ *        characters (and to 31 in the requests RDB_COM_MGNT_WriteBytes sends)
+ * @return the port, the library's; null for a null name, when 6 ports exist
+ *         already or when memory is short */
 TTU_API TVcom *RDB_COM_MGNT_InitVirtualComPort(const char *name);
-/** The first registered port named name, or null. */
+/** Finds a registered port by its name (compared whole, case sensitive,
+ * with the stored name).
+ * @param name the name
+ * @return the first registered port of that name; null when none is (or
+ *         for a null name) */
 TTU_API TVcom *FindVcomMgnt(const char *name);
-/** Sends count bytes (at most 2048; more send nothing) out of the port
- * without waiting: prio 0, prm 1, byte time-out 100, frame and task
- * time-outs 1000, estSize 256 in the record given to DataTrans_VCOM. */
+/** Sends bytes out of the port without waiting: a transfer with prio 0, prm
+ * 1, byte time-out 100, frame and task time-outs 1000 and estSize 256 given
+ * to RDB_COM_MGNT_DataTrans_VCOM. Nothing tells whether it was sent.
+ * @param port the port; its name is cut to 31 characters for the request
+ * @param src count bytes
+ * @param count at most 2048; nothing is sent for more, for a negative
+ *        count, a null port or a null src with count above 0 */
 TTU_API void RDB_COM_MGNT_WriteBytes(TVcom *port, const uint8_t *src, int count);
-/** Publishes the transfer (no job, no answer awaited); nothing when dataLen
- * is outside 0..2048. */
+/** Publishes a transfer on the transfer topic of RDB_COM_MGNT_DataTrans
+ * ("token", "timestamp", "port", "prio", "prm", "byteTimeout",
+ * "frameTimeout", "taskTimeout", "data"; no "param", no "estSize") with no
+ * job and no answer awaited. Nothing tells whether it was sent.
+ * @param rec the transfer; nothing is sent for a null record, an empty port
+ *        or a dataLen outside 0..2048 */
 TTU_API void RDB_COM_MGNT_DataTrans_VCOM(const TComTrans *rec);
-/** Reads up to *count bytes from the port's rxBuffer into dest, in steps of
- * 100 ms until the time-out has passed (the call lasts about the time-out
- * even when the bytes came earlier; bytes beyond *count stay for the next
- * call). *count receives the number delivered; 1 when it is above 0. */
+/** Reads up to *count bytes from the port's rxBuffer into dest, in steps:
+ * take what waits, sleep 100 ms, until the time-out has passed. The call
+ * lasts about the time-out rounded up to 100 ms even when the bytes came
+ * earlier; with a time-out of 0 or less it takes what waits and returns
+ * after one step of 100 ms. Bytes beyond *count stay for the next call.
+ * Runs on the calling thread, the ring's one reader; never call it from the
+ * receive thread (which fills the ring).
+ * @param port the port
+ * @param dest room for *count bytes
+ * @param count in: the most bytes wanted; out: the bytes delivered
+ * @param timeoutMs ms
+ * @return 1 when at least one byte was delivered; 0 otherwise (also for a
+ *         null argument, *count untouched then) */
 TTU_API int RDB_COM_MGNT_ReadBytes(TVcom *port, uint8_t *dest, int *count, int timeoutMs);
-/** The virtual ports' arrival hook: 1 for a transparent-data notification to
- * this app ("uartManager/<app>/JSON/transparant/notification/<port>/data";
- * with "status" "OK", "data" and "port" naming a registered port its first
- * 2048 decoded bytes are pushed into that port's rxBuffer, otherwise it is
- * dropped), else 0. Install with MQTT_SetMqttArrivedUserCb or call it from
- * the app's own hook; runs on the receive thread. */
+/** The virtual ports' arrival hook, for the notifications the manager sends
+ * a port ("uartManager/<app>/JSON/transparant/notification/<port>/data").
+ * With "status" "OK" (any letter case), a base64 "data" and a "port" naming
+ * a registered port (the topic's port level is not looked at), the first
+ * 2048 decoded bytes are pushed into that port's rxBuffer (more are
+ * dropped; see PushUartBuffer: unread bytes may be overwritten, and a push
+ * of exactly 2048 bytes leaves the ring counting what it counted before, so
+ * those bytes cannot be read); otherwise the message is dropped. Install it with
+ * MQTT_SetMqttArrivedUserCb or call it from the app's own hook; runs on the
+ * caller's thread (the receive thread as the hook), the rings' one writer.
+ * @param topic the message's topic
+ * @param json the message; read, not kept or freed
+ * @return 1 for such a notification to this app (consumed, even when
+ *         dropped), else 0 (also for a null topic) */
 TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
-
 
 /** @} */
 
