@@ -1101,29 +1101,36 @@ TTU_API int VCOM_UserMqttArrivedUserCb(const char *topic, cJSON *json);
 
 /** @name Wireless modem manager requests
  * Requests to the wireless modem manager (wirelessDCM), one per service, on
- * "<app>/wirelessDCM/JSON/<op>/request/<word>". Every call takes its record
- * and a time-out in ms and blocks the calling thread until the answer or the
- * time-out (0 or less: the request is published and the call fails at once).
+ * "<app>/wirelessDCM/JSON/<op>/request/<word>": "token" (a number),
+ * "timestamp" (format 1) and a "body" object that starts with
+ * "moduleNumber" (the record's) and goes on with the call's members. Every
+ * call takes its record and a time-out in ms and blocks the calling thread
+ * until the answer or the time-out (0 or less: the request is published and
+ * the call fails at once).
+ *
  * Result 1: answered with "statusCode" 0, or without "statusCode" (then
- * nothing is filled). Result 0: null record, framework not running, no
- * answer in time (record unchanged) or a refusal (any other "statusCode":
- * its "statusDesc" goes to statusDesc). On "statusCode" 0 the members listed
- * for the call are taken from the answer's "body" object; a member that is
- * missing or of another JSON type leaves its field as it was. Texts are
- * copied bounded and always terminated (at most the field's width - 1
- * characters). The status byte is never written. No callback, no state:
- * calls may run on several threads at once. */
+ * nothing is filled). Result 0: null record, framework not running (nothing
+ * sent), no answer in time (record unchanged) or a refusal (any other
+ * "statusCode", one that is not a whole number included: its "statusDesc"
+ * text goes to statusDesc, which stays as it was without one). On
+ * "statusCode" 0 the members listed for the call are taken from the
+ * answer's "body" object (nothing without one); a member that is missing or
+ * of another JSON type leaves its field as it was. Texts are copied bounded
+ * and always terminated (at most the field's width - 1 characters). The
+ * status byte is never written. No callback, no state: calls may run on
+ * several threads at once. */
 /** @{ */
 
-#define TTU_WL_TEXT_LEN 64
-#define TTU_WL_CMD_LEN 256
-#define TTU_WL_SMS_LEN 1024
+#define TTU_WL_TEXT_LEN 64   /**< width of the short texts (63 characters kept) */
+#define TTU_WL_CMD_LEN 256   /**< width of an AT command, its response and a file path */
+#define TTU_WL_SMS_LEN 1024  /**< width of a short message's text */
 #define TTU_WL_DESC_LEN 256 /**< statusDesc of every record */
 
 #pragma pack(push, 1)
 
+/** Record of RDB_WIRELESS_MGNT_SetAPN. */
 typedef struct TWlApn {
-  int32_t moduleNumber;
+  int32_t moduleNumber; /**< the modem module, sent in every request */
   char apnName[TTU_WL_TEXT_LEN];
   char user[TTU_WL_TEXT_LEN];
   char passwd[TTU_WL_TEXT_LEN]; /**< sent to the manager; never traced */
@@ -1132,6 +1139,7 @@ typedef struct TWlApn {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlApn;
 
+/** Record of RDB_WIRELESS_MGNT_DelAPN. */
 typedef struct TWlApnDel {
   int32_t moduleNumber;
   char apnName[TTU_WL_TEXT_LEN];
@@ -1139,12 +1147,14 @@ typedef struct TWlApnDel {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlApnDel;
 
+/** Record of RDB_WIRELESS_MGNT_Redial. */
 typedef struct TWlModule {
   int32_t moduleNumber;
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlModule;
 
+/** Record of RDB_WIRELESS_MGNT_GetModuleInfo; all but moduleNumber out. */
 typedef struct TWlModuleInfo {
   int32_t moduleNumber;
   char manufacture[TTU_WL_TEXT_LEN];
@@ -1158,6 +1168,7 @@ typedef struct TWlModuleInfo {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlModuleInfo;
 
+/** Record of RDB_WIRELESS_MGNT_GetNetRegInfo; all but moduleNumber out. */
 typedef struct TWlNetRegInfo {
   int32_t moduleNumber;
   char imsi[TTU_WL_TEXT_LEN];
@@ -1165,7 +1176,7 @@ typedef struct TWlNetRegInfo {
   char cnum[TTU_WL_TEXT_LEN];
   int32_t mnc;
   int32_t sysMode;
-  char rssi[TTU_WL_TEXT_LEN];
+  char rssi[TTU_WL_TEXT_LEN]; /**< the signal strength as the text "rssi" */
   int32_t srvDomain;
   int32_t netType;
   int32_t dialStatus;
@@ -1173,6 +1184,7 @@ typedef struct TWlNetRegInfo {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlNetRegInfo;
 
+/** Record of RDB_WIRELESS_MGNT_GetNetInfo; all but moduleNumber out. */
 typedef struct TWlNetInfo {
   int32_t moduleNumber;
   char apnName[TTU_WL_TEXT_LEN];
@@ -1201,21 +1213,24 @@ typedef struct TWlLocation {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlLocation;
 
+/** Record of RDB_WIRELESS_MGNT_SendATCmd. */
 typedef struct TWlAtCmd {
   int32_t moduleNumber;
-  char cmd[TTU_WL_CMD_LEN];
-  char response[TTU_WL_CMD_LEN];
+  char cmd[TTU_WL_CMD_LEN];      /**< in: the command text */
+  char response[TTU_WL_CMD_LEN]; /**< out: "response", at most 255 characters */
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlAtCmd;
 
+/** Record of RDB_WIRELESS_MGNT_SendUpdateFw. */
 typedef struct TWlUpdateFw {
   int32_t moduleNumber;
-  char fwFilePath[TTU_WL_CMD_LEN];
+  char fwFilePath[TTU_WL_CMD_LEN]; /**< the firmware file's path on the terminal */
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlUpdateFw;
 
+/** Record of the short-message settings calls. */
 typedef struct TWlTextCfg {
   int32_t moduleNumber;
   int32_t textFormat; /**< filled by the query; the setter always sends 0 */
@@ -1224,11 +1239,12 @@ typedef struct TWlTextCfg {
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlTextCfg;
 
-/** number: the receiver when sending, the sender when receiving. */
+/** A short message. number: the receiver when sending, the sender when
+ * receiving. */
 typedef struct TWlText {
   int32_t moduleNumber;
   char number[TTU_WL_TEXT_LEN];
-  char text[TTU_WL_SMS_LEN];
+  char text[TTU_WL_SMS_LEN]; /**< at most 1023 characters kept when received */
   uint8_t status;
   char statusDesc[TTU_WL_DESC_LEN];
 } TWlText;
@@ -1247,35 +1263,83 @@ TTU_STATIC_ASSERT(sizeof(TWlUpdateFw) == 517, "TWlUpdateFw layout");
 TTU_STATIC_ASSERT(sizeof(TWlTextCfg) == 329, "TWlTextCfg layout");
 TTU_STATIC_ASSERT(sizeof(TWlText) == 1349, "TWlText layout");
 
-/** "body" members sent after "moduleNumber", in order, and what is taken
- * from the answer's "body":
- * SetAPN      set/setApn        apnName, user, passwd, auth, prio 0
- * DelAPN      action/delApn     apnName, prio 0
- * Redial      action/redial     prio 0
- * GetModuleInfo get/moduleInfo  prio 0 -> manufacture, moduleName, imei,
- *                               fwVersion, hwVersion, hwReleaseDate, simPlug
- * GetNetRegInfo get/netRegInfo  prio 0 -> imsi, iccid, cnum, mnc, sysMode,
- *                               rssi (text), srvDomain, netType, dialStatus
- * GetNetInfo  get/netInfo       prio 0 -> apnName, ip, netMask, gateway, dialType
- * GetLocation get/getLocation   type, prio 0 -> see TWlLocation
- * SendATCmd   action/atCmd      prio 0, cmd -> response
- * SendUpdateFw action/updateFw  prio 0, fwFilePath
- * SetTextCfg  set/setTextCfg    textFormat 0 (always), textCenterNum
- * GetTextCfg  get/getTextCfg    prio 0 -> textFormat, textCenterNum
- * SendText    action/sendText   receiverNumber (= number), text
- * RcvText     action/rcvText    prio 0 -> senderNumber into number, text */
+/** Sets an APN (set/setApn: "apnName", "user", "passwd", "auth", "prio" 0).
+ * @param apn the settings in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_SetAPN(TWlApn *apn, int timeoutMs);
+/** Deletes an APN (action/delApn: "apnName", "prio" 0).
+ * @param apn the APN's name in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_DelAPN(TWlApnDel *apn, int timeoutMs);
+/** Redials (action/redial: "prio" 0).
+ * @param module moduleNumber in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_Redial(TWlModule *module, int timeoutMs);
+/** The module's identity (get/moduleInfo: "prio" 0): "manufacture",
+ * "moduleName", "imei", "fwVersion", "hwVersion", "hwReleaseDate" (texts),
+ * "simPlug" (a number).
+ * @param info moduleNumber in; the identity out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_GetModuleInfo(TWlModuleInfo *info, int timeoutMs);
+/** The network registration (get/netRegInfo: "prio" 0): "imsi", "iccid",
+ * "cnum", "rssi" (texts), "mnc", "sysMode", "srvDomain", "netType",
+ * "dialStatus" (numbers).
+ * @param info moduleNumber in; the registration out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_GetNetRegInfo(TWlNetRegInfo *info, int timeoutMs);
+/** The data connection (get/netInfo: "prio" 0): "apnName", "ip",
+ * "netMask", "gateway" (texts), "dialType" (a number).
+ * @param info moduleNumber in; the connection out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_GetNetInfo(TWlNetInfo *info, int timeoutMs);
+/** The position (get/getLocation: "type", "prio" 0): "utcTime", "height",
+ * and "direction", "degree", "min" of the objects "longitude" and "laitude"
+ * (members of those names outside the two objects are not read).
+ * @param location moduleNumber and type in; the position out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_GetLocation(TWlLocation *location, int timeoutMs);
+/** Sends an AT command (action/atCmd: "prio" 0, "cmd"); "response" back.
+ * @param cmd the command in; response out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_SendATCmd(TWlAtCmd *cmd, int timeoutMs);
+/** Starts a firmware update from a file (action/updateFw: "prio" 0,
+ * "fwFilePath"); the result says the manager took the request.
+ * @param fw the file's path in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_SendUpdateFw(TWlUpdateFw *fw, int timeoutMs);
+/** Short-message settings (set/setTextCfg: "textFormat" always 0, whatever
+ * the record holds, and "textCenterNum"; no "prio").
+ * @param cfg textCenterNum in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_SetTextCfg(TWlTextCfg *cfg, int timeoutMs);
+/** Reads the short-message settings (get/getTextCfg: "prio" 0):
+ * "textFormat" (a number), "textCenterNum".
+ * @param cfg moduleNumber in; the settings out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_GetTextCfg(TWlTextCfg *cfg, int timeoutMs);
+/** Sends a short message (action/sendText: "receiverNumber" the record's
+ * number, "text"; no "prio").
+ * @param text the receiver and the text in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_SendText(TWlText *text, int timeoutMs);
+/** Receives a short message (action/rcvText: "prio" 0): "senderNumber"
+ * into number, "text" into text; an accepted answer without them leaves
+ * them as they were (clear them first to tell).
+ * @param text moduleNumber in; the sender and the text out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 
 /** @} */
