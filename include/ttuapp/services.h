@@ -2,12 +2,14 @@
  * Field-service clients: requests to the carrier router, the serial-port
  * manager (with virtual serial ports), the wireless modem manager and the
  * Bluetooth manager, and acquisition and meter-data requests, all over the
- * app messaging framework's connection (MQTT_Init and its connection must be
- * running; otherwise a request call sends nothing and returns 0).
+ * app messaging framework's connection. The framework must be running
+ * (from MQTT_Init to MQTT_Disconnect); otherwise a request call sends
+ * nothing and returns 0.
  *
  * Request calls are synchronous: they publish one request, block the calling
  * thread until the matching answer or the time-out, read the answer on the
- * calling thread and return 1 for success and 0 for failure. A time-out of T
+ * calling thread and return 1 for success and 0 for failure (the one
+ * exception, RDB_PLC_GetMonitorNodeDelay, returns a number). A time-out of T
  * ms waits T rounded down to a multiple of 10 ms; below 10 ms (0 and negative
  * values included, unless a family resolves 0 to a default) the request is
  * still published and the call returns 0 at once. On a time-out the request
@@ -20,7 +22,8 @@
  * terminator); a text received is copied bounded, at most the field's width
  * minus 1 characters, always terminated, longer texts cut without notice.
  * Answer members are looked up by name in any letter case; a member that is
- * missing or of another JSON type leaves its field as it was. */
+ * missing or of another JSON type leaves its field as it was (the items the
+ * library allocates start zero-filled). */
 #ifndef TTUAPP_SERVICES_H
 #define TTUAPP_SERVICES_H
 
@@ -1068,10 +1071,11 @@ TTU_API void RDB_COM_MGNT_WriteBytes(TVcom *port, const uint8_t *src, int count)
  *        or a dataLen outside 0..2048 */
 TTU_API void RDB_COM_MGNT_DataTrans_VCOM(const TComTrans *rec);
 /** Reads up to *count bytes from the port's rxBuffer into dest, in steps:
- * take what waits, sleep 100 ms, until the time-out has passed. The call
- * lasts about the time-out rounded up to 100 ms even when the bytes came
- * earlier; with a time-out of 0 or less it takes what waits and returns
- * after one step of 100 ms. Bytes beyond *count stay for the next call.
+ * take what waits, sleep 100 ms, until more than the time-out T has passed:
+ * T / 100 + 1 steps, so the call lasts about T + 100 ms even when the bytes
+ * came earlier; with a time-out of 0 or less it takes what waits and
+ * returns after one step of 100 ms. Bytes beyond *count stay for the next
+ * call.
  * Runs on the calling thread, the ring's one reader; never call it from the
  * receive thread (which fills the ring).
  * @param port the port
@@ -1347,25 +1351,30 @@ TTU_API int RDB_WIRELESS_MGNT_RcvText(TWlText *text, int timeoutMs);
 /** @name Bluetooth manager requests
  * Requests to the Bluetooth manager (btManager) on
  * "<app>/btManager/JSON/<op>/request/<word>", members at the top level of
- * the request after "token" and "timestamp". Every call takes its record and
- * a time-out in ms and blocks the calling thread until the answer or the
- * time-out (0 or less: published, then the call fails at once).
+ * the request after "token" (a number) and "timestamp" (format 1). Every
+ * call takes its record and a time-out in ms and blocks the calling thread
+ * until the answer or the time-out (0 or less: published, then the call
+ * fails at once).
+ *
  * Result 1: answered with the number "status" 0, or without a numeric
  * "status" (then nothing is filled). Result 0: null record, framework not
- * running, no answer in time (record unchanged) or a refusal (any other
- * "status": its "statusDesc" goes to statusDesc). Members missing or of
- * another JSON type leave their fields as they were; texts are copied
- * bounded and always terminated. The status byte is never written. No
- * callback, no state: calls may run on several threads at once. */
+ * running (nothing sent), no answer in time (record unchanged) or a refusal
+ * (any other number "status": its "statusDesc" text goes to statusDesc,
+ * which stays as it was without one). Members missing or of another JSON
+ * type leave their fields as they were; texts are copied bounded and always
+ * terminated (at most the field's width - 1 characters). The status byte is
+ * never written. No callback, no state: calls may run on several threads at
+ * once. */
 /** @{ */
 
-#define TTU_BLE_TEXT_LEN 64
-#define TTU_BLE_DATA_LEN 2048
-#define TTU_BLE_CONNECTIONS 16
+#define TTU_BLE_TEXT_LEN 64     /**< width of names, addresses and the password */
+#define TTU_BLE_DATA_LEN 2048   /**< width of the data text of TBleData */
+#define TTU_BLE_CONNECTIONS 16  /**< entries of TBleConnectInfo */
 #define TTU_BLE_DESC_LEN 256 /**< statusDesc of every record */
 
 #pragma pack(push, 1)
 
+/** The Bluetooth module's own settings (set and get). */
 typedef struct TBleParam {
   char name[TTU_BLE_TEXT_LEN];
   char mac[TTU_BLE_TEXT_LEN];
@@ -1376,6 +1385,7 @@ typedef struct TBleParam {
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBleParam;
 
+/** A port's connection settings (RDB_BLE_MGNT_SetPort). */
 typedef struct TBlePort {
   int32_t port;
   int32_t mode;
@@ -1386,12 +1396,14 @@ typedef struct TBlePort {
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBlePort;
 
+/** Record of RDB_BLE_MGNT_SetDetectMode. */
 typedef struct TBleDetect {
   int32_t detectmode;
   uint8_t status;
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBleDetect;
 
+/** One connection of RDB_BLE_MGNT_GetConnectInfo. */
 typedef struct TBleConnection {
   int32_t port;
   int32_t mode;
@@ -1407,10 +1419,11 @@ typedef struct TBleConnectInfo {
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBleConnectInfo;
 
+/** Data sent through a port (RDB_BLE_MGNT_SendData). */
 typedef struct TBleData {
   int32_t prio;
   int32_t port;
-  char data[TTU_BLE_DATA_LEN];
+  char data[TTU_BLE_DATA_LEN]; /**< a text: sent up to its terminator or the field's end */
   uint8_t status;
   char statusDesc[TTU_BLE_DESC_LEN];
 } TBleData;
@@ -1424,20 +1437,44 @@ TTU_STATIC_ASSERT(sizeof(TBleConnection) == 76, "TBleConnection layout");
 TTU_STATIC_ASSERT(sizeof(TBleConnectInfo) == 1477, "TBleConnectInfo layout");
 TTU_STATIC_ASSERT(sizeof(TBleData) == 2313, "TBleData layout");
 
-/** Sends "name", "mac", "power", "Broadcastinterval", "scaninterval". */
+/** Sets the module's parameters (set/paramSet: "name", "mac", "power",
+ * "Broadcastinterval", "scaninterval").
+ * @param param the settings in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_SetParam(TBleParam *param, int timeoutMs);
-/** Takes the same five members from the top level of the answer. */
+/** Reads the module's parameters (get/paramGet, no members): the same five
+ * members from the top level of the answer.
+ * @param param the settings out; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_GetParam(TBleParam *param, int timeoutMs);
-/** Sends "port", "mode", "mac", "pairmode", "password". */
+/** Sets a port's connection (set/portSet: "port", "mode", "mac",
+ * "pairmode", "password").
+ * @param port the settings in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_SetPort(TBlePort *port, int timeoutMs);
-/** Sends "detectmode". */
+/** Sets the detection mode (set/detectSet: "detectmode").
+ * @param detect the mode in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_SetDetectMode(TBleDetect *detect, int timeoutMs);
-/** Each element of the answer's "body" array fills entries[count] ("port",
- * "mode", "connect", "mac", each when present) and counts one more, while
- * 0 <= count < 16: further elements are ignored, and a count outside that
- * range on entry writes nothing. Without "body" nothing is added. */
+/** The connections (get/connectInfo, no members). Each element of the
+ * answer's "body" array, of whatever JSON type, fills entries[count]
+ * ("port", "mode", "connect", "mac", each when present; the entry is not
+ * cleared first) and counts one more, while 0 <= count < 16: further
+ * elements are dropped without notice, and a count outside that range on
+ * entry writes nothing. Without "body" nothing is added.
+ * @param info count in (set it to 0); entries and count out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_GetConnectInfo(TBleConnectInfo *info, int timeoutMs);
-/** Sends "prio", "port" and "data" (the record's text unchanged). */
+/** Sends data through a port (action/sendData: "prio", "port" and "data",
+ * the record's text unchanged).
+ * @param data the data in; statusDesc on a refusal
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
 
 /** @} */
@@ -1447,32 +1484,46 @@ TTU_API int RDB_BLE_MGNT_SendData(TBleData *data, int timeoutMs);
  * framework's connection (not the data-center client's): data
  * initialisation, registered devices by model, transparent frames to a
  * meter, acquisition files, and a meter's real-time values, history values,
- * event count and events. Each request carries a "token" text and a
- * "timestamp"; every number the caller gives travels as its decimal text.
- * Every call takes its record and a time-out in ms and blocks the calling
- * thread until the answer or the time-out (0 or less: published, then the
- * call fails at once).
- * Result 1 when an answer arrived (except the refusals named below); 0 for
- * a null record, arguments refused (nothing sent), the framework not
- * running, or no answer in time (outputs unchanged). An answer without the
- * expected members leaves the outputs unchanged. Members of another JSON
- * type count as absent (a number where a decimal text is expected is not
- * read). Texts are copied bounded and always terminated.
- * Lists: the call allocates (malloc) an array of pointers to zero-filled
- * items and stores it with its count, overwriting the record's earlier
- * list without freeing it; the caller frees every item and the array with
- * free, or with the record's MQTT_DBC_free_ call. A list whose answer array
- * is empty is stored as null with count 0. When an allocation fails the
- * call gives 0 and leaves the outputs unchanged. No callback, no state:
- * calls may run on several threads at once. */
+ * event count and events. Requests go to
+ * "<app>/dataCenter/JSON/<op>/request/<word>" (the acquisition manager's
+ * to "<app>/acqMgtApp/JSON/<op>/request/<word>"); each carries a "token"
+ * text and a "timestamp" (format 1); every number the caller gives travels
+ * as its decimal text. Every call takes its record and a time-out in ms and
+ * blocks the calling thread until the answer or the time-out (0 or less:
+ * published, then the call fails at once).
+ *
+ * Result 1 when an answer arrived (except the refusals named below); the
+ * answer's status is not judged except where a call says so. 0 for a null
+ * record, arguments refused (nothing sent), the framework not running
+ * (nothing sent), or no answer in time (outputs unchanged). An answer
+ * without the expected members leaves the outputs unchanged (result 1: an
+ * empty answer cannot be told from "nothing found" but by the outputs).
+ * Members of another JSON type count as absent (a number where a decimal
+ * text is expected is not read; a decimal text that begins with no digit
+ * reads as 0, one beyond 32 bits is not read). Texts are copied bounded
+ * and always terminated (at most the field's width - 1 characters).
+ *
+ * Lists: the call allocates (calloc) an array of pointers to zero-filled
+ * items, one item per element of the answer's array (an element that is not
+ * an object gives an item left zero), and stores it with its count,
+ * overwriting the record's earlier list without freeing it: free the earlier
+ * list first or it leaks. The caller owns the list: free it with the
+ * record's MQTT_DBC_free_ call, or free every item and the array with free
+ * (devRegister: each result's devices first; meterEvent: each event's data
+ * with cJSON_Delete first). A list whose answer array is empty is stored as
+ * null with count 0 (except where a call says so). When an allocation fails
+ * the call gives 0, frees what it allocated and leaves the outputs
+ * unchanged. No callback, no state: calls may run on several threads at
+ * once. */
 /** @{ */
 
 #define TTU_ACQ_MODELS_MAX 8   /**< models of one devRegister query */
 #define TTU_ACQ_FRAME_MAX 256  /**< bytes of a transparent frame, each way */
-#define TTU_ACQ_STATUS_LEN 64  /**< status text of TDbcInitData and TAcqTransFrame */
+#define TTU_ACQ_STATUS_LEN 64  /**< status text of TDbcInitData and TAcqTransFrame (63 characters kept) */
 
 #pragma pack(push, 1)
 
+/** Record of MQTT_DBC_InitData: three texts sent as they are. */
 typedef struct TDbcInitData {
   char model[64];
   char Action[64];
@@ -1481,6 +1532,8 @@ typedef struct TDbcInitData {
   char status[TTU_ACQ_STATUS_LEN]; /**< the answer's "status" when it is not OK */
 } TDbcInitData;
 
+/** One registered device of a devRegister answer, from the element's
+ * members of the same names. */
 typedef struct TDbcRegDevice {
   char guid[64];
   char dev[64];
@@ -1495,22 +1548,27 @@ typedef struct TDbcRegDevice {
   int32_t isReport; /**< from the decimal text "isReport" */
 } TDbcRegDevice;
 
+/** The devices of one model: one element of a devRegister answer. */
 typedef struct TDbcModelDevices {
-  char model[32];
-  char port[32];
+  char model[32];          /**< the element's "model" */
+  char port[32];           /**< the element's "port" */
   TDbcRegDevice **devices; /**< deviceCount pointers (malloc) */
   int32_t deviceCount;
 } TDbcModelDevices;
 
+/** Record of MQTT_DBC_devRegister; free its results with
+ * MQTT_DBC_free_devRegister. */
 typedef struct TDbcDevRegisterQuery {
   char models[TTU_ACQ_MODELS_MAX][64]; /**< in */
   int32_t modelCount;                  /**< in: 0..8, more is refused */
   TDbcModelDevices **results;          /**< out: resultCount pointers (malloc) */
-  int32_t resultCount;
+  int32_t resultCount;                 /**< out */
 } TDbcDevRegisterQuery;
 
+/** A transparent frame to a meter through the acquisition manager and its
+ * answer. The numbers are sent as decimal texts, in the manager's units. */
 typedef struct TAcqTransFrame {
-  char TransType[32];
+  char TransType[32];      /**< sent; the answer's must match it */
   char DestAddr[64];
   int32_t TimeOut;
   int32_t RecvTimeOut;
@@ -1519,7 +1577,7 @@ typedef struct TAcqTransFrame {
   char ProtoType[32];
   int32_t baud;
   int32_t Prio;
-  unsigned char txData[TTU_ACQ_FRAME_MAX];
+  unsigned char txData[TTU_ACQ_FRAME_MAX]; /**< in: the frame */
   int32_t txLength; /**< 0..256, more is refused */
   char SrcAddr[64];                        /**< out */
   unsigned char rxData[TTU_ACQ_FRAME_MAX]; /**< out: the first 256 bytes of the answer frame */
@@ -1537,9 +1595,11 @@ typedef struct TDbcAcqFilesQuery {
   char AcqAddr[32];
   char Port[32];
   TDbcAcqFile **files; /**< out: fileCount pointers (malloc) */
-  int32_t fileCount;
+  int32_t fileCount;   /**< out */
 } TDbcAcqFilesQuery;
 
+/** One real-time value of a meter, from the point's members of the same
+ * names. */
 typedef struct TMeterValue {
   char name[64];
   char val[64];
@@ -1547,13 +1607,16 @@ typedef struct TMeterValue {
   char timestamp[32];
 } TMeterValue;
 
+/** Record of MQTT_DBC_meterRealtime; free its points with
+ * MQTT_DBC_free_meterRealtime. */
 typedef struct TMeterRealtimeQuery {
-  int32_t expTime;
-  char dev[32];
+  int32_t expTime;  /**< in: sent as "expTime" */
+  char dev[32];     /**< in: the meter's device name */
   TMeterValue **points; /**< out: pointCount pointers (malloc) */
-  int32_t pointCount;
+  int32_t pointCount;   /**< out */
 } TMeterRealtimeQuery;
 
+/** One history value of a meter. */
 typedef struct TMeterHistoryValue {
   char name[64];
   char val[64];
@@ -1562,18 +1625,21 @@ typedef struct TMeterHistoryValue {
   char timeendgather[32];
 } TMeterHistoryValue;
 
+/** Record of MQTT_DBC_meterHistory; free its items with
+ * MQTT_DBC_free_meterHistory. The texts are sent as they are. */
 typedef struct TMeterHistoryQuery {
-  int32_t expTime;
-  char dev[32];
+  int32_t expTime;  /**< in: sent as "expTime" */
+  char dev[32];     /**< in: the meter's device name */
   char timeType[32];
   char startTime[32];
   char endTime[32];
   char rseTimeMode[16]; /**< sent as "rseTimeMode"; the answer says "resTimeMode" */
   char frozenType[16];
   TMeterHistoryValue **items; /**< out: itemCount pointers (malloc) */
-  int32_t itemCount;
+  int32_t itemCount;          /**< out */
 } TMeterHistoryQuery;
 
+/** Record of MQTT_DBC_meterEventCount. */
 typedef struct TMeterEventCountQuery {
   int32_t expTime;
   char dev[32];
@@ -1581,22 +1647,25 @@ typedef struct TMeterEventCountQuery {
   int32_t size; /**< out */
 } TMeterEventCountQuery;
 
+/** One event of a meter, from the element's members of the same names. */
 typedef struct TMeterEvent {
   char name[64];
   char dev[64];
-  int32_t id;
+  int32_t id;        /**< from the decimal text "id" */
   char startTime[32];
   char endTime[64];
   cJSON *data; /**< a copy of the answer's "data", or null; freed with cJSON_Delete */
 } TMeterEvent;
 
+/** Record of MQTT_DBC_meterEvent; free its events with
+ * MQTT_DBC_free_meterEvent. */
 typedef struct TMeterEventQuery {
   int32_t expTime;
   char eventType[32];
   int32_t startPos;
   int32_t endPos;
   TMeterEvent **events; /**< out: eventCount pointers (malloc) */
-  int32_t eventCount;
+  int32_t eventCount;   /**< out */
 } TMeterEventQuery;
 
 #pragma pack(pop)
@@ -1618,52 +1687,102 @@ TTU_STATIC_ASSERT(sizeof(TMeterEventCountQuery) == 72, "TMeterEventCountQuery la
 TTU_STATIC_ASSERT(sizeof(TMeterEvent) == 228 + sizeof(void *), "TMeterEvent layout");
 TTU_STATIC_ASSERT(sizeof(TMeterEventQuery) == 48 + sizeof(void *), "TMeterEventQuery layout");
 
-/** dataCenter action/initData: "model", "Action", "data". 0 when the
- * answer's "status" is a text other than "OK" (any letter case), which is
- * copied into status; 1 otherwise. */
+/** Data initialisation (dataCenter action/initData: "model", "Action",
+ * "data").
+ * @param data the three texts in; status out on a refusal
+ * @param timeoutMs ms
+ * @return 0 when the answer's "status" is a text other than "OK" (any
+ *         letter case), which is copied into status; 1 for any other
+ *         answer; else the family's 0 */
 TTU_API int MQTT_DBC_InitData(TDbcInitData *data, int timeoutMs);
-/** dataCenter get/devRegister: "body" the modelCount model texts. From the
- * answer's "body" array: one TDbcModelDevices per element ("model", "port";
- * its own "body" array gives the devices). 0 and nothing sent when
- * modelCount is outside 0..8. */
+/** Registered devices by model (dataCenter get/devRegister: "body" the
+ * modelCount model texts). From the answer's "body" array: one
+ * TDbcModelDevices per element ("model", "port"; its own "body" array gives
+ * the devices, a list of their own; without one, devices null and
+ * deviceCount 0). An answer without a "body" array changes nothing.
+ * @param query models and modelCount in; results and resultCount out (the
+ *        caller's, see MQTT_DBC_free_devRegister)
+ * @param timeoutMs ms
+ * @return the family's result; 0 and nothing sent when modelCount is
+ *         outside 0..8 */
 TTU_API int MQTT_DBC_devRegister(TDbcDevRegisterQuery *query, int timeoutMs);
-/** Frees results and every device list; sets them null and the counts 0. */
+/** Frees results, every group's device list and every device; sets results
+ * null and resultCount 0. Call it once per list received.
+ * @param query the record; null does nothing */
 TTU_API void MQTT_DBC_free_devRegister(TDbcDevRegisterQuery *query);
-/** acqMgtApp action/transTxFrm: "TransType", "body" [{"DestAddr",
- * "TimeOut", "RecvTimeOut", "ByteTimeOut", "PortNo", "ProtoType", "baud",
- * "Prio"}], "TransData" (base64 of the first txLength bytes). 0 and nothing
- * sent when txLength is outside 0..256. An answer without a "TransType"
- * text gives 1 and fills nothing; another TransType gives 0 and status
+/** A transparent frame (acqMgtApp action/transTxFrm: "TransType", "body"
+ * [{"DestAddr", "TimeOut", "RecvTimeOut", "ByteTimeOut", "PortNo",
+ * "ProtoType", "baud", "Prio"}], "TransData" (base64 of the first txLength
+ * bytes)). An answer without a "TransType" text gives 1 and fills nothing;
+ * another TransType (compared exactly) gives 0 and status
  * "TransType NOT match!"; otherwise the first element of "body" gives
  * "SrcAddr" and "TransData" (base64, decoded: the first 256 bytes into
- * rxData, rxLength their count; a text that is not base64 is not read). */
+ * rxData, more dropped without notice, rxLength their count; a text that is
+ * not base64 is not read).
+ * @param frame the frame in; SrcAddr, rxData, rxLength or status out
+ * @param timeoutMs ms
+ * @return as above; 0 and nothing sent when txLength is outside 0..256;
+ *         else the family's 0 */
 TTU_API int MQTT_ACQ_TransTxFrm(TAcqTransFrame *frame, int timeoutMs);
-/** dataCenter get/acqFiles: "checkType", "body" [{by checkType: 0
- * "StartCfgSN", "EndCfgSN"; 1 "Port"; 2 "AcqAddr", "Port"; else none}].
- * One file per element of the answer's "body" array. */
+/** Acquisition files (dataCenter get/acqFiles: "checkType", "body" [{by
+ * checkType: 0 "StartCfgSN", "EndCfgSN"; 1 "Port"; 2 "AcqAddr", "Port";
+ * else none}]). One file per element of the answer's "body" array; an
+ * answer without one changes nothing.
+ * @param query the selection in; files and fileCount out (the caller's,
+ *        see MQTT_DBC_free_acqFiles)
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int MQTT_DBC_acqFiles(TDbcAcqFilesQuery *query, int timeoutMs);
+/** Frees files and every file; sets files null and fileCount 0.
+ * @param query the record; null does nothing */
 TTU_API void MQTT_DBC_free_acqFiles(TDbcAcqFilesQuery *query);
-/** dataCenter get/meterRealtime: "expTime", "body" [{"dev", "totalcall" "1",
- * "body" []}]. The children (elements or members) of the first element of
- * a non-empty "body" array are the points. */
+/** A meter's real-time values (dataCenter get/meterRealtime: "expTime",
+ * "body" [{"dev", "totalcall" "1", "body" []}]). The children (elements or
+ * members) of the first element of a non-empty "body" array are the
+ * points; an answer without a non-empty "body" array changes nothing.
+ * @param query expTime and dev in; points and pointCount out (the caller's,
+ *        see MQTT_DBC_free_meterRealtime)
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int MQTT_DBC_meterRealtime(TMeterRealtimeQuery *query, int timeoutMs);
+/** Frees points and every point; sets points null and pointCount 0.
+ * @param query the record; null does nothing */
 TTU_API void MQTT_DBC_free_meterRealtime(TMeterRealtimeQuery *query);
-/** dataCenter get/meterHistory: "expTime", "timeType", "startTime",
- * "endTime", "rseTimeMode", "frozenType", "body" [{"dev", "totalcall" "1",
- * "body" []}]. The items are the "body" array of the node "body.body[0]";
- * with "resTimeMode" "total" they share that node's "timestamp",
- * "timestartgather" and "timeendgather", with "detail" each has its own;
- * any other mode fills nothing (result 1). */
+/** A meter's history (dataCenter get/meterHistory: "expTime", "timeType",
+ * "startTime", "endTime", "rseTimeMode", "frozenType", "body" [{"dev",
+ * "totalcall" "1", "body" []}]). The items are the "body" array of the node
+ * "body.body[0]"; with the answer's "resTimeMode" "total" they share that
+ * node's "timestamp", "timestartgather" and "timeendgather", with "detail"
+ * each has its own (both compared exactly); another or no mode, or no such
+ * array, fills nothing (result 1).
+ * @param query the selection in; items and itemCount out (the caller's, see
+ *        MQTT_DBC_free_meterHistory)
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int MQTT_DBC_meterHistory(TMeterHistoryQuery *query, int timeoutMs);
+/** Frees items and every item; sets items null and itemCount 0.
+ * @param query the record; null does nothing */
 TTU_API void MQTT_DBC_free_meterHistory(TMeterHistoryQuery *query);
-/** dataCenter get/meterEventCount: "expTime", "dev", "eventType". size is
- * the decimal "size" text of the first element of a non-empty "body". */
+/** A meter's event count (dataCenter get/meterEventCount: "expTime", "dev",
+ * "eventType"). size is the decimal "size" text of the first element of a
+ * non-empty "body"; without one size stays as it was (result 1).
+ * @param query the selection in; size out
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int MQTT_DBC_meterEventCount(TMeterEventCountQuery *query, int timeoutMs);
-/** dataCenter get/meterEvent: "expTime", "eventType", "body" [{"startPos",
- * "endPos"}] (paging is the caller's). A non-empty "body" array gives one
- * event per element; an empty one leaves eventCount unchanged. */
+/** A meter's events (dataCenter get/meterEvent: "expTime", "eventType",
+ * "body" [{"startPos", "endPos"}]; paging is the caller's). A non-empty
+ * "body" array gives one event per element, each with a deep copy of its
+ * "data" member (any JSON type) or null; an empty or missing one leaves
+ * events and eventCount unchanged.
+ * @param query the selection in; events and eventCount out (the caller's,
+ *        see MQTT_DBC_free_meterEvent)
+ * @param timeoutMs ms
+ * @return the family's result */
 TTU_API int MQTT_DBC_meterEvent(TMeterEventQuery *query, int timeoutMs);
-/** Frees every event with its data, and the array. */
+/** Frees every event with its data (cJSON_Delete), and the array; sets
+ * events null and eventCount 0.
+ * @param query the record; null does nothing */
 TTU_API void MQTT_DBC_free_meterEvent(TMeterEventQuery *query);
 
 /** @} */
