@@ -17,7 +17,16 @@
 
 TTU_EXTERN_C_BEGIN
 
-/** @name Point model and real-time tables */
+/** @name Point model and real-time tables
+ * The local database g_localDB holds the app's device instances, each keyed
+ * by device number and instance number and named by model and device name
+ * (dev, the name the data center knows). An instance owns three tables:
+ * telemetry items (TYcItem: an engineering value and its storage format in
+ * raw), telesignal items (TYxItem: a state) and settings (TSettingItem: a
+ * text). Items are keyed by id within their instance. The setters record in
+ * each item's status what changed since the last report; the uploads send
+ * and clear it. Records are packed C structs; texts are terminated within
+ * their width. */
 /** @{ */
 
 /** Storage formats of TYcItem.raw (valueType). */
@@ -44,6 +53,7 @@ TTU_EXTERN_C_BEGIN
 /** TSettingItem.flag: written locally through an RTDB_SetSettingValue* call. */
 #define RDB_SETTING_LOCAL 0x01
 
+/** Rows of g_DataTypeArray. */
 #define RDB_DATA_TYPE_COUNT 13
 
 #pragma pack(push, 1)
@@ -141,46 +151,87 @@ TTU_STATIC_ASSERT(sizeof(TDataTypeDef) == 2 + 2 * sizeof(void *), "TDataTypeDef 
 TTU_API extern TLocalDB g_localDB;
 /** Data-type rows "Tiny" .. "Boolean"; lookups take the first matching row. */
 TTU_API extern const TDataTypeDef g_DataTypeArray[RDB_DATA_TYPE_COUNT];
-TTU_API extern const int32_t g_nDataTypeArrayCount; /**< 13 */
+/** The number of rows of g_DataTypeArray (RDB_DATA_TYPE_COUNT). */
+TTU_API extern const int32_t g_nDataTypeArrayCount;
 /** 1, 10, ... 1000000, 0.1, ... 0.000001 (index 0 to 12). */
 TTU_API extern const float g_fDotMultArray[RDB_DOT_INDEX_MAX + 1];
 
 /** @} */
 
 /** @name Creation and lookup
- * Arrays come from the library and are never freed: item pointers stay
- * valid for the life of the process (a table created again keeps its old
- * arrays allocated). Keyed access goes through an index of the tables that
- * follows these creation calls and the item overwrites below; keys or
- * arrays changed by hand after the first keyed access may be missed until
- * the next creation call. */
+ * Arrays come from the library (zero-filled) and are never freed: item
+ * pointers stay valid for the life of the process (a table created again
+ * keeps its old arrays allocated). Keyed access goes through an index of the
+ * tables that follows these creation calls and the item overwrites below;
+ * keys or arrays changed by hand after the first keyed access may be missed
+ * until the next creation call. Creation runs on the caller's thread before
+ * other threads use the database; the files are read whole (smaller than
+ * 2 MiB) and texts longer than their fields are cut, terminated. */
 /** @{ */
 
-/** Clears g_localDB and allocates count zero-filled instances (none when
- * count is 0 or less or memory runs out). */
+/** Clears g_localDB and allocates count zero-filled instances, to be filled
+ * with RDB_CreateDevInst. The instances of an earlier call stay allocated
+ * (pointers into them stay valid) but are no longer in g_localDB.
+ * @param count the number of instances; 0 or less, or no memory, leaves
+ *        g_localDB empty (count 0, items null) */
 TTU_API void RDB_CreateLocalDB(int32_t count);
-/** Fills inst (an element of g_localDB.items) from a point file and, when
- * settingFile is not null, a setting file (see RDB_CreateDevInstParam).
- * Point files are JSON {"body": [points]} whose points carry string
- * members "userdefine" ("kind,id,attr,dotIndex,valueType"; kind 0 YC,
- * 1 YX), "name", "deadzone", "isReport". Files must be smaller than 2 MiB.
- * 0 success; -1 when inst is null, the point file cannot be read, is
- * empty or is not JSON, or the setting file failed; the number of bytes
- * read when the point file has no "body" and no setting file is given. */
+/** Fills an instance from its point file and, when settingFile is not null,
+ * its setting file (see RDB_CreateDevInstParam).
+ *
+ * Point files are JSON {"body": [points]} whose points carry string members
+ * "userdefine" ("kind,id,attr,dotIndex,valueType"; kind 0 YC, 1 YX, others
+ * and points without it are skipped), "name", "deadzone" and "isReport" (a
+ * non-zero number sets RDB_ATTR_REPORT). The keys, model and dev are stored
+ * even when the file fails.
+ * @param inst an element of g_localDB.items
+ * @param devNo the instance's device number (first key)
+ * @param instNo its instance number (second key)
+ * @param model the model text (cut to 63 characters; null leaves the field)
+ * @param dev the device name the data center knows (cut to 63 characters;
+ *        null leaves the field)
+ * @param pointFile the point file
+ * @param settingFile the setting file, or null for none
+ * @return 0 success; -1 when inst is null, the point file cannot be read, is
+ *         empty or is not JSON, memory runs out, or the setting file failed
+ *         (its settings are still made when it is good and only the point
+ *         file failed); the number of bytes read when the point file has no
+ *         "body" and no setting file is given (no point is made) */
 TTU_API int32_t RDB_CreateDevInst(TDevInst *inst, int32_t devNo, int32_t instNo,
                                   const char *model, const char *dev, const char *pointFile,
                                   const char *settingFile);
-/** Fills the setting items of inst from a JSON {"body": [settings]} file
- * whose settings carry string members "id", "name", "val", "dataType",
- * "unit". 0 success (also for a file without "body": no setting is made);
- * -1 when the file is missing, empty or not JSON. */
+/** Fills the setting items of an instance from a JSON {"body": [settings]}
+ * file whose settings carry string members "id", "name", "val", "dataType"
+ * (GetDataTypeFromString) and "unit". The keys are stored even when the file
+ * fails.
+ * @param inst an element of g_localDB.items
+ * @param devNo the instance's device number
+ * @param instNo its instance number
+ * @param settingFile the setting file
+ * @return 0 success (also for a file without "body": no setting is made);
+ *         -1 when inst or settingFile is null, the file is missing, empty or
+ *         not JSON, or memory runs out */
 TTU_API int32_t RDB_CreateDevInstParam(TDevInst *inst, int32_t devNo, int32_t instNo,
                                        const char *settingFile);
-/** The first instance whose dev is the text, or null. */
+/** Finds an instance by its device name.
+ * @param dev the name (compared with the whole dev field)
+ * @return the first instance whose dev is the text; null when none is, or
+ *         dev is null */
 TTU_API TDevInst *RDB_GetDevInstByDev(const char *dev);
-/** The first item of inst with that name, or null. */
+/** Finds a telemetry item of an instance by name.
+ * @param inst the instance (null: not found)
+ * @param name the point name
+ * @return the first item with that name (live, valid for the life of the
+ *         process); null when none has it, or a pointer is null */
 TTU_API TYcItem *RDB_GetDevInst_YC(TDevInst *inst, const char *name);
+/** Finds a telesignal item of an instance by name, as RDB_GetDevInst_YC.
+ * @param inst the instance (null: not found)
+ * @param name the point name
+ * @return the first item with that name, or null */
 TTU_API TYxItem *RDB_GetDevInst_YX(TDevInst *inst, const char *name);
+/** Finds a setting item of an instance by name, as RDB_GetDevInst_YC.
+ * @param inst the instance (null: not found)
+ * @param name the setting name
+ * @return the first setting with that name, or null */
 TTU_API TSettingItem *RDB_GetDevInst_Param(TDevInst *inst, const char *name);
 
 /** @} */
@@ -190,145 +241,354 @@ TTU_API TSettingItem *RDB_GetDevInst_Param(TDevInst *inst, const char *name);
  * and id: the first instance with the keys that has the id, in array order,
  * then its first item with the id. reserved is ignored (pass 0). A key that
  * matches nothing: getters give 0 or null, setters do nothing. Every call
- * runs on the caller's thread. */
+ * runs on the caller's thread; lookups may run on several threads at once,
+ * but the items have no lock: the app keeps writers and readers of one
+ * instance apart. The setters stamp updateSecond with the local seconds
+ * since midnight and set RDB_STATUS_UPDATED, which the uploads clear. */
 /** @{ */
 
-/** Copies the item into dest: 1, or 0 when not found (or dest is null). */
+/** Copies a telemetry item.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param dest receives the whole item
+ * @return 1 copied; 0 not found or dest null */
 TTU_API int32_t RTDB_GetYcItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                    TYcItem *dest);
-/** The engineering value read from raw in the item's storage format (the
- * value field for RDB_VT_FLOAT); 0 when not found, for the date, time and
- * unknown formats, and for a scaled format whose dotIndex is above 12. */
+/** Reads a telemetry value in the item's storage format.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @return the engineering value read from raw (the value field for
+ *         RDB_VT_FLOAT); 0 when not found, for the date, time and unknown
+ *         formats, and for a scaled format whose dotIndex is above 12 */
 TTU_API float RTDB_GetYcValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved);
-/** Sets value (prevValue keeps the old one), updateSecond and the status
- * bits, and writes raw in the storage format (float-to-integer conversions
- * saturate, NaN gives 0; the date, time and unknown formats and a dotIndex
- * above 12 leave raw alone). */
+/** Sets a telemetry value: value (prevValue keeps the old one),
+ * updateSecond, RDB_STATUS_UPDATED, RDB_STATUS_CHANGED when it moved by more
+ * than 1e-6 and RDB_STATUS_DEADZONE when by more than deadzone, and raw in
+ * the storage format (float-to-integer conversions saturate, NaN gives 0;
+ * the date, time and unknown formats and a dotIndex above 12 leave raw
+ * alone).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param value the engineering value */
 TTU_API void RTDB_SetYcValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                  float value);
-/** Copies 64 bytes of data in the storage format into raw and sets the value
- * read from it (RDB_VT_FLOAT: the float32 at its start) as above. In the
- * formats that hold no value the value stays, the item is marked updated,
- * and changed (both change bits) when raw differs from before. */
+/** Sets a telemetry value from its storage format: copies 64 bytes into raw
+ * and sets the value read from it (RDB_VT_FLOAT: the float32 at its start)
+ * as RTDB_SetYcValueByID does. In the formats that hold no value the value
+ * stays, the item is marked updated, and changed (both change bits) when raw
+ * differs from before.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param data 64 bytes (null: nothing is done) */
 TTU_API void RTDB_SetYcValueByIDExtData(int16_t devNo, int16_t instNo, int16_t id,
                                         int16_t reserved, const void *data);
-/** Overwrites the item with src, then status is RDB_STATUS_UPDATED alone. */
+/** Overwrites a telemetry item with src (src may be the item itself); status
+ * is then RDB_STATUS_UPDATED alone. A new id in src is followed by the
+ * keyed lookups.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param src the new item (null: nothing is done) */
 TTU_API void RTDB_SetYcItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                 const TYcItem *src);
-/** The live item, or null; valid for the life of the process. */
+/** Finds a live telemetry item.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @return the item (valid for the life of the process), or null */
 TTU_API TYcItem *RTDB_GetYcItemPtrByID(int16_t devNo, int16_t instNo, int16_t id,
                                        int16_t reserved);
 
+/** Copies a telesignal item.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param dest receives the whole item
+ * @return 1 copied; 0 not found or dest null */
 TTU_API int32_t RTDB_GetYxItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                    TYxItem *dest);
-/** The current state; 0 when not found. */
+/** Reads a telesignal state.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @return the current state; 0 when not found */
 TTU_API int32_t RTDB_GetYxValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved);
-/** Sets the state, updateSecond and RDB_STATUS_UPDATED; a new state also
- * sets RDB_STATUS_CHANGED and changeSec/changeUsec and, when makeSoe is not
- * 0, queues a DI_EVT SOE record (instance dev, item name, new state, the
- * current clock) with RTDB_SOE_AddSoeItem. */
+/** Sets a telesignal state, updateSecond and RDB_STATUS_UPDATED; a new state
+ * also sets RDB_STATUS_CHANGED and changeSec/changeUsec (wall clock) and,
+ * when makeSoe is not 0, queues a DI_EVT SOE record (instance dev, item
+ * name, new state, the current clock) with RTDB_SOE_AddSoeItem.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param value the new state
+ * @param makeSoe non-zero queues an SOE record on a change */
 TTU_API void RTDB_SetYxValueByID2(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                   uint8_t value, int32_t makeSoe);
-/** RTDB_SetYxValueByID2 without SOE. */
+/** RTDB_SetYxValueByID2 without SOE.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param value the new state */
 TTU_API void RTDB_SetYxValueByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                  uint8_t value);
+/** Overwrites a telesignal item with src, as RTDB_SetYcItemByID (status then
+ * RDB_STATUS_UPDATED alone; no SOE).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @param src the new item (null: nothing is done) */
 TTU_API void RTDB_SetYxItemByID(int16_t devNo, int16_t instNo, int16_t id, int16_t reserved,
                                 const TYxItem *src);
+/** Finds a live telesignal item.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id
+ * @param reserved ignored
+ * @return the item (valid for the life of the process), or null */
 TTU_API TYxItem *RTDB_GetYxItemPtrByID(int16_t devNo, int16_t instNo, int16_t id,
                                        int16_t reserved);
 
 /** @} */
 
 /** @name Settings by key
- * Keys as above, taken as int32. Results 1 found, 0 not found (or a null
- * destination or source: nothing is done). */
+ * Keys as for the points, taken as int32. Results 1 found (and done), 0 not
+ * found or a null destination or source (nothing is done). The setters
+ * change only the local item: RDB_UpdateParamToDB sends them. */
 /** @{ */
 
-/** dest receives val, terminated: at least 64 bytes. */
+/** Reads a setting's text.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param dest receives val, terminated: at least 64 bytes
+ * @return 1 found; 0 not found or dest null */
 TTU_API int32_t RTDB_GetSettingValueString(int32_t devNo, int32_t instNo, int32_t id, char *dest);
-/** val converted like atof. */
+/** Reads a setting as a number, converted like atof (0 for a text that is
+ * not one).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param dest receives the number
+ * @return 1 found; 0 not found or dest null */
 TTU_API int32_t RTDB_GetSettingValueFloat(int32_t devNo, int32_t instNo, int32_t id, float *dest);
-/** val converted like atol, saturated to the int32 range. */
+/** Reads a setting as a whole number, converted like atol and saturated to
+ * the int32 range.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param dest receives the number
+ * @return 1 found; 0 not found or dest null */
 TTU_API int32_t RTDB_GetSettingValueInt32(int32_t devNo, int32_t instNo, int32_t id,
                                           int32_t *dest);
+/** Copies a setting item.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param dest receives the whole item
+ * @return 1 copied; 0 not found or dest null */
 TTU_API int32_t RTDB_GetSettingItem(int32_t devNo, int32_t instNo, int32_t id, TSettingItem *dest);
+/** Reads a setting's flag.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param dest receives the flag (RDB_SETTING_LOCAL)
+ * @return 1 found; 0 not found or dest null */
 TTU_API int32_t RTDB_GetSettingFlag(int32_t devNo, int32_t instNo, int32_t id, uint8_t *dest);
-/** Copies text into val (at most 63 characters) and sets RDB_SETTING_LOCAL. */
+/** Sets a setting's text (at most 63 characters, cut silently) and sets
+ * RDB_SETTING_LOCAL.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param text the new text
+ * @return 1 set; 0 not found or text null */
 TTU_API int32_t RTDB_SetSettingValueString(int32_t devNo, int32_t instNo, int32_t id,
                                            const char *text);
-/** value as "%f" (1.5 becomes 1.500000), then as the string setter. */
+/** Sets a setting to value as "%f" (1.5 becomes "1.500000"), then as
+ * RTDB_SetSettingValueString (a text above 63 characters is cut).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param value the number
+ * @return 1 set; 0 not found */
 TTU_API int32_t RTDB_SetSettingValueFloat(int32_t devNo, int32_t instNo, int32_t id, float value);
-/** value as "%d", then as the string setter. */
+/** Sets a setting to value as "%d", then as RTDB_SetSettingValueString.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param value the number
+ * @return 1 set; 0 not found */
 TTU_API int32_t RTDB_SetSettingValueInt32(int32_t devNo, int32_t instNo, int32_t id,
                                           int32_t value);
-/** Overwrites the item with src (its flag included). */
+/** Overwrites a setting item with src, its flag included (src may be the
+ * item itself; a new id is followed by the keyed lookups).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param src the new item
+ * @return 1 set; 0 not found or src null */
 TTU_API int32_t RTDB_SetSettingItem(int32_t devNo, int32_t instNo, int32_t id,
                                     const TSettingItem *src);
+/** Sets a setting's flag (0 clears RDB_SETTING_LOCAL, e.g. after an upload).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @param flag the new flag
+ * @return 1 set; 0 not found */
 TTU_API int32_t RTDB_SetSettingFlag(int32_t devNo, int32_t instNo, int32_t id, uint8_t flag);
 
 /** @} */
 
-/** @name Data types */
+/** @name Data types
+ * Lookups in g_DataTypeArray, first matching row; the texts returned are
+ * the table's own (static, never to be freed or changed). */
 /** @{ */
 
-/** The type of the first row whose alias or name is the text ("float" and
- * "Float" give 8); 10 ("String") when none is (or text is null). */
+/** Maps a type name to its local type code.
+ * @param text the alias or name of a row ("float" and "Float" give 8)
+ * @return the row's type; 10 ("String") when no row has the text, or text
+ *         is null */
 TTU_API uint8_t GetDataTypeFromString(const char *text);
-/** The name of the first row whose type is the low byte of type; "" when none. */
+/** Names a local type code.
+ * @param type the code; its low byte counts
+ * @return the name of the first row with that type; "" when none */
 TTU_API const char *GetDataType104String(int32_t type);
-/** The name of the first row whose type104 is the low byte of type104; "" when none. */
+/** Names a type code of the 104 parameter exchange.
+ * @param type104 the code; its low byte counts
+ * @return the name of the first row with that type104; "" when none */
 TTU_API const char *Get104DataTypeString(int32_t type104);
 
 /** @} */
 
 /** @name Change detection and upload
- * Each call works on the first instance of g_localDB with the keys devNo and
- * instNo and runs on the caller's thread. Requests go through the
- * data-center client with its global time-out (DBC_GetGlobalTimeout), so a
- * call blocks for up to one time-out per batch (a time-out of 0 or less
- * sends without waiting, and the data-center client then counts the request
- * as accepted); nothing is sent when no instance matches or no item is
- * selected. Entries carry quality "1" and
- * the timestamp of the item's updateSecond on today's date; telemetry
- * values of the integer formats go as the raw scaled integer. */
+ * The setters mark what changed in each item's status (RDB_STATUS_*); these
+ * calls send one instance's items to the data center: active reports store
+ * values there and clear the bits they sent, change reports tell other apps
+ * and clear nothing. Each call works on the first instance of g_localDB with
+ * the keys devNo and instNo; nothing is sent when no instance matches or no
+ * item is selected, and none of them reports a result: a failed request
+ * leaves the items (and their status bits) as they were, and the
+ * data-center client prints its error line. Calls run on the caller's thread
+ * and block: requests go through the data-center client with its global
+ * time-out (DBC_GetGlobalTimeout), up to one time-out per batch. A time-out
+ * of 0 or less sends without waiting, and the data-center client then
+ * counts the request as accepted (an active report then clears the bits it
+ * sent; a read brings nothing). Entries carry quality "1" and the
+ * timestamp of the item's updateSecond on today's date; telemetry values of
+ * the integer formats go as the raw scaled integer. The items are read
+ * without a lock while the request is made: keep the instance's writers
+ * apart meanwhile. */
 /** @{ */
 
-/** Active reports of 256 items at most each, in array order: every item for
- * mask 0, else the items whose status has a bit of mask. The status bits of
- * a batch's items are cleared once its report is accepted; a refused or
- * unanswered report leaves them for the next call. */
+/** Stores telemetry values in the data center: active reports of 256 items
+ * at most each, in array order. The status bits of a batch's items are
+ * cleared once its report is accepted; a refused or unanswered report leaves
+ * them for the next call.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param mask 0 sends every item; else the items whose status has a bit of
+ *        mask (RDB_STATUS_UPDATED, RDB_STATUS_CHANGED, RDB_STATUS_DEADZONE) */
 TTU_API void RDB_UpdateYcToDB(int32_t devNo, int32_t instNo, uint8_t mask);
+/** Stores telesignal states in the data center, as RDB_UpdateYcToDB.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param mask 0 sends every item; else the items whose status has a bit of
+ *        mask */
 TTU_API void RDB_UpdateYxToDB(int32_t devNo, int32_t instNo, uint8_t mask);
-/** Change reports (published without waiting) of the items marked
- * RDB_ATTR_REPORT, only those changed (RDB_STATUS_CHANGED or
- * RDB_STATUS_DEADZONE) when onlyChanged is not 0; status is not cleared. */
+/** Publishes change reports (data type "0", 256 items at most each, without
+ * waiting) of the telemetry items marked RDB_ATTR_REPORT; status is not
+ * cleared.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param onlyChanged non-zero: only the items with RDB_STATUS_CHANGED or
+ *        RDB_STATUS_DEADZONE */
 TTU_API void RDB_NotifyYc(int32_t devNo, int32_t instNo, uint8_t onlyChanged);
+/** Publishes change reports (data type "1") of the telesignal items marked
+ * RDB_ATTR_REPORT, as RDB_NotifyYc.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param onlyChanged non-zero: only the items with RDB_STATUS_CHANGED */
 TTU_API void RDB_NotifyYx(int32_t devNo, int32_t instNo, uint8_t onlyChanged);
-/** A change report of the one telesignal found by key, whatever its attr and
- * status; prints "RDB_NotifySingleYx： devNo, instNo, id". */
+/** Publishes a change report of the one telesignal found by key, whatever
+ * its attr and status, then prints "RDB_NotifySingleYx： devNo, instNo, id"
+ * (nothing when the key matches nothing).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the item's id */
 TTU_API void RDB_NotifySingleYx(int32_t devNo, int32_t instNo, int32_t id);
-/** Sets the instance's settings in the data center, in requests of 101 at
- * most: all for mask 0, those with RDB_SETTING_LOCAL when mask bit 0 is set.
- * Flags stay as they are. */
+/** Sets the instance's settings in the data center (DBC_set_parameter), in
+ * requests of 101 at most, each with the type name of its dataType
+ * (GetDataType104String). Flags stay as they are: clear RDB_SETTING_LOCAL
+ * with RTDB_SetSettingFlag when they should.
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param mask 0 sends every setting; with bit 0 (RDB_SETTING_LOCAL) set only
+ *        the settings that have that flag; other masks send nothing */
 TTU_API void RDB_UpdateParamToDB(int32_t devNo, int32_t instNo, uint8_t mask);
-/** Reads the setting with the id from the data center into val, trying the
- * instances with the keys in order: 1 refreshed, 0 not (no instance with a
- * setting of that id, failed request, an answer that is not one device with
- * one entry, or an entry naming no setting of the instance). */
+/** Reads one setting from the data center into its val, trying the
+ * instances with the keys in array order (an instance without a setting of
+ * that id is passed over, nothing asked for it).
+ * @param devNo the instance's device number
+ * @param instNo the instance number
+ * @param id the setting's id
+ * @return 1 refreshed; 0 not: no instance with a setting of that id, a
+ *         failed request, an answer that is not one device with one entry,
+ *         or an entry naming no setting of the instance */
 TTU_API int32_t RDB_UpdateSingleParam(int32_t devNo, int32_t instNo, int32_t id);
-/** Reads every setting of the instance (3000 ms time-out): each returned
- * entry sets the val of the first setting of that name. An answer that is
- * not exactly one device changes nothing. */
+/** Reads every setting of the instance from the data center (3000 ms
+ * time-out, not the global one): each returned entry sets the val of the
+ * instance's first setting of that name; names it lacks are passed over.
+ * An answer that is not exactly one device, and a failed request, change
+ * nothing.
+ * @param devNo the instance's device number
+ * @param instNo the instance number */
 TTU_API void RDB_UpdateParamFromDB(int32_t devNo, int32_t instNo);
 
 /** Registers a device (DBC_set_register) and reads its device name and GUID
- * into guid (DBC_get_guid, from model, port, addr and desc). Texts are cut
- * to their field widths; null texts are sent empty. Result of the first
- * failing call, else 0 (0 / -1 / -2 like every data-center call). */
+ * into guid (DBC_get_guid, from model, port, addr and desc), both with the
+ * global time-out. Texts are cut to their field widths (terminated); null
+ * texts are sent empty; the other fields of the device go empty.
+ * @param model the model
+ * @param port the port
+ * @param addr the device address
+ * @param desc the description
+ * @param manuID the manufacturer id
+ * @param isReport sent as "isreport" ("1" when non-zero)
+ * @param guid receives "dev" and "guid"; a device the data center does not
+ *        list leaves it as it was with result 0 (clear it first)
+ * @return the result of the first failing call (-1 not connected, not sent
+ *         or refused; -2 no answer in time), else 0 */
 TTU_API int32_t DBC_RegDevInst(const char *model, const char *port, const char *addr,
                                const char *desc, const char *manuID, int32_t isReport,
                                TDbcGuid *guid);
-/** As DBC_RegDevInst with the five further texts of TDbcDevInfo. */
+/** As DBC_RegDevInst with the five further texts of TDbcDevInfo.
+ * @param model the model
+ * @param port the port
+ * @param addr the device address
+ * @param desc the description
+ * @param manuID the manufacturer id
+ * @param isReport sent as "isreport"
+ * @param manuName the manufacturer's name
+ * @param ProType the protocol type
+ * @param deviceType the device type
+ * @param nodeID the node id
+ * @param productID the product id
+ * @param guid receives "dev" and "guid" (as for DBC_RegDevInst)
+ * @return as DBC_RegDevInst */
 TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char *addr,
                                 const char *desc, const char *manuID, int32_t isReport,
                                 const char *manuName, const char *ProType,
