@@ -608,7 +608,7 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
  * on the caller's thread; none allocates. */
 /** @{ */
 
-/** thrType */
+/* Values of thrType. */
 #define RDB104_THR_NONE 0     /**< no threshold (its value is 0) */
 #define RDB104_THR_PERCENT 1  /**< a percentage: the text holds "%" */
 #define RDB104_THR_ABSOLUTE 2 /**< an absolute value */
@@ -632,37 +632,73 @@ struct T104YmItem;
 
 /** RDB104_THR_NONE when the text's leading number is 0 (|v| < 1e-6) or text
  * is null; else RDB104_THR_PERCENT when it holds "%" anywhere, else
- * RDB104_THR_ABSOLUTE. */
+ * RDB104_THR_ABSOLUTE.
+ * @param text a threshold field, e.g. "5%" (null: none)
+ * @return RDB104_THR_NONE, RDB104_THR_PERCENT or RDB104_THR_ABSOLUTE */
 TTU_API int32_t GetThresholdType(const char *text);
-/** Field 0 gives *thrType (GetThresholdType), field 1 *thrAddr (hexadecimal),
- * field 2 *thrArg (decimal, low 8 bits); a missing field leaves its
- * destination unchanged, and so does a null destination. Destinations may
- * point into packed records (they are written bytewise). */
+/** Parses a threshold text "value[%],address,number": field 0 gives *thrType
+ * (GetThresholdType), field 1 *thrAddr (at most four hexadecimal digits, 0
+ * when it begins with none), field 2 *thrArg (decimal, low 8 bits). A
+ * missing field leaves its destination unchanged, and so does a null
+ * destination; a null text changes nothing. Destinations may point into
+ * packed records (they are written bytewise).
+ * @param text the threshold text
+ * @param thrType receives the threshold type
+ * @param thrAddr receives the address
+ * @param thrArg receives the number */
 TTU_API void GetThresholdSettingFromString(const char *text, uint8_t *thrType, uint16_t *thrAddr,
                                            uint8_t *thrArg);
-/** One reference: factor <- the text's leading number, set <- 1; with "@",
- * paramAddr <- the hexadecimal number after it and factor <- 1 (without,
- * paramAddr stays). Nothing is done for a null text or ref. */
+/** Parses one part of a ratio: factor <- the text's leading number (0 when
+ * it has none), set <- 1; with "@", paramAddr <- the hexadecimal number
+ * after it (0 when none) and factor <- 1. Without "@" paramAddr keeps what
+ * it held: parse into a zeroed record.
+ * @param text the part, a constant or "@" and an address (null: nothing is
+ *        done)
+ * @param ref receives the part (null: nothing is done) */
 TTU_API void GetRefArg(const char *text, TRatioRef *ref);
-/** Clears set of both, skips field 0 (the ratio), fills ratioNum from field 1
- * and ratioDen from field 2 with GetRefArg. */
+/** Parses a ratio text "ratio,numerator,denominator": clears set of both,
+ * skips field 0 (the ratio itself, read by the loader), fills ratioNum from
+ * field 1 and ratioDen from field 2 with GetRefArg; a missing field leaves
+ * its part unset.
+ * @param text the ratio text (null: both parts unset)
+ * @param ratioNum receives the numerator (may be null)
+ * @param ratioDen receives the denominator (may be null) */
 TTU_API void GetRatioSettingFromString(const char *text, TRatioRef *ratioNum, TRatioRef *ratioDen);
-/** x multiplied by the numerator and divided by the denominator, each when
- * set: a constant factor, or the value (val read like atof) of the
- * parameter item at paramAddr when that value is above 1e-5. A denominator
- * constant within 1e-5 of 0, and a parameter address no item has, leave x
- * as it is. db may be null (parameter references then change nothing). */
+/** Applies a ratio: x multiplied by the numerator and divided by the
+ * denominator, each when set: a constant factor, or the value (val read like
+ * atof) of the parameter item at paramAddr when that value is above 1e-5.
+ * A denominator constant within 1e-5 of 0, a parameter value at or below
+ * 1e-5 and a parameter address no item has leave x as it is (never an
+ * infinite ratio).
+ * @param db the database holding the parameter items (may be null: parameter
+ *        references then change nothing)
+ * @param ratioNum the numerator
+ * @param ratioDen the denominator
+ * @param x the value to scale
+ * @return the scaled value */
 TTU_API float GetRealRatioValue(struct T104Db *db, TRatioRef ratioNum, TRatioRef ratioDen,
                                 float x);
-/** GetRealRatioValue of the point's ratio, ratioNum and ratioDen, also
- * stored in its realRatio; 0 for a null item. */
+/** Computes a telemetry point's effective ratio: GetRealRatioValue of its
+ * ratio, ratioNum and ratioDen, also stored in its realRatio.
+ * @param db the database holding the parameter items (may be null)
+ * @param item the point (null: nothing is done)
+ * @return the effective ratio; 0 for a null item */
 TTU_API float GetYcRealRatioValue(struct T104Db *db, struct T104YcItem *item);
+/** Computes a counter point's effective ratio, as GetYcRealRatioValue.
+ * @param db the database holding the parameter items (may be null)
+ * @param item the point (null: nothing is done)
+ * @return the effective ratio; 0 for a null item */
 TTU_API float GetYmRealRatioValue(struct T104Db *db, struct T104YmItem *item);
-/** When a device item has devNo, recomputes realRatio of every telemetry and
+/** Recomputes the effective ratios after a device's parameters changed.
+ * When a device item has devNo, recomputes realRatio of every telemetry and
  * then every counter point of the whole database whose ratioNum or ratioDen
  * is set (the points of all devices: a parameter of one device may scale
- * them). The last ratio computed, or value when nothing was computed (no
- * such device, or no point with a reference). */
+ * them).
+ * @param db the database (null: nothing is done)
+ * @param devNo the device whose parameters changed
+ * @param value returned when nothing is computed
+ * @return the last ratio computed; value when nothing was computed (null db,
+ *         no such device, or no point with a reference) */
 TTU_API float RDB104_UpdateRealRadio(struct T104Db *db, int16_t devNo, float value);
 
 /** @} */
@@ -843,82 +879,199 @@ TTU_STATIC_ASSERT(sizeof(TDevList) == 4 + sizeof(void *), "TDevList layout");
  * of a device may also be a JSON number. A member of another kind counts as
  * absent, and absent members leave the zero of the fresh record. Texts
  * longer than their field are cut (terminated). A later dataset of the same
- * kind replaces the earlier table. Results: 1 when the file was read and is
- * JSON (also without "104cfg" or "devlist"), 0 when it is missing,
- * unreadable, empty or not JSON (or db is null). */
+ * kind replaces the earlier table. Files are read whole. The loaders
+ * allocate the tables (zero-filled, never freed: loading into the same
+ * record again replaces the tables the file has and keeps the old arrays
+ * allocated) and run on the caller's thread. Results: 1 when the file was
+ * read and is JSON (also without "104cfg" or "devlist"), 0 when it is
+ * missing, unreadable, empty or not JSON (or the record is null; the record
+ * is then untouched). */
 /** @{ */
+/** Loads a 104 parameter file into db.
+ * @param db the database record; zero it before the first load
+ * @param path the file
+ * @return 1 read; 0 not */
 TTU_API int32_t RDB104_CreateDBFromFile(T104Db *db, const char *path);
-/** Devices of "body" inside the object "devlist", each also with "manuID"
- * (default RDB104_MANUID_DEFAULT) and "isreport" (default 1). 1 parsed (also
- * without "devlist"), 0 not. */
+/** Loads the device list of a 104 parameter file: the devices of "body"
+ * inside the object "devlist", each also with "manuID" (default
+ * RDB104_MANUID_DEFAULT) and "isreport" (default 1).
+ * @param list the list record; zero it before the first load
+ * @param path the file
+ * @return 1 read (also without "devlist": the list is left as it was); 0 not */
 TTU_API int32_t RDB104_CreateDevListFromParamFile(TDevList *list, const char *path);
-/** As above, the devices being the top-level array "devlist". */
+/** Loads a 104 device file: as RDB104_CreateDevListFromParamFile, the
+ * devices being the top-level array "devlist".
+ * @param list the list record; zero it before the first load
+ * @param path the file
+ * @return 1 read; 0 not */
 TTU_API int32_t RDB104_CreateDevListFrom104DevFile(TDevList *list, const char *path);
 
 /** @} */
 
 /** @name Lookups
  * The first match in array order, or null (also for a null database, list
- * or text). Point addresses match over all devices. */
+ * or text). Point addresses match over all devices; names and device names
+ * are compared with the whole field. The record returned is the live one in
+ * the database's array (valid as long as the database; never freed). */
 /** @{ */
+/** Finds a device by number.
+ * @param db the database
+ * @param devNo the device number
+ * @return the device, or null */
 TTU_API T104DevItem *RDB104_GetDevItemByDevNo(T104Db *db, uint16_t devNo);
+/** Finds a device by the name the data center gave it.
+ * @param db the database
+ * @param devInst the device name
+ * @return the device, or null (also before registration: devInst empty) */
 TTU_API T104DevItem *RDB104_GetDevItemByDevInst(T104Db *db, const char *devInst);
+/** Finds a telemetry point by 104 address.
+ * @param db the database
+ * @param addr the information object address
+ * @return the point, or null */
 TTU_API T104YcItem *RDB104_GetYcItemByAddr(T104Db *db, uint16_t addr);
+/** Finds a telesignal point by 104 address.
+ * @param db the database
+ * @param addr the information object address
+ * @return the point, or null */
 TTU_API T104YxItem *RDB104_GetYxItemByAddr(T104Db *db, uint16_t addr);
+/** Finds a counter point by 104 address.
+ * @param db the database
+ * @param addr the information object address
+ * @return the point, or null */
 TTU_API T104YmItem *RDB104_GetYmItemByAddr(T104Db *db, uint16_t addr);
+/** Finds a parameter by 104 address.
+ * @param db the database
+ * @param addr the information object address
+ * @return the parameter, or null */
 TTU_API T104ParamItem *RDB104_GetParamItemByAddr(T104Db *db, uint16_t addr);
+/** Finds a control point by 104 address.
+ * @param db the database
+ * @param addr the information object address
+ * @return the point, or null */
 TTU_API T104YkItem *RDB104_GetYkItemByAddr(T104Db *db, uint16_t addr);
-/** The point of device devNo named name. */
+/** Finds a telemetry point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API T104YcItem *RDB104_GetYcItemByTag(T104Db *db, int16_t devNo, const char *name);
+/** Finds a telesignal point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API T104YxItem *RDB104_GetYxItemByTag(T104Db *db, int16_t devNo, const char *name);
+/** Finds a counter point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API T104YmItem *RDB104_GetYmItemByTag(T104Db *db, int16_t devNo, const char *name);
+/** Finds a parameter of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the parameter name
+ * @return the parameter, or null */
 TTU_API T104ParamItem *RDB104_GetParamItemByTag(T104Db *db, int16_t devNo, const char *name);
+/** Finds a control point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API T104YkItem *RDB104_GetYkItemByTag(T104Db *db, int16_t devNo, const char *name);
+/** Finds a device of a device list by number.
+ * @param list the list
+ * @param devNo the device number
+ * @return the device, or null */
 TTU_API T104DevItem *RDB104_GetDevItemByDevNo_L(TDevList *list, uint16_t devNo);
+/** Finds a device of a device list by number, as RDB104_GetDevItemByDevNo_L
+ * (the number taken as its 16 bits).
+ * @param list the list (or a list view of a TRefDbV2's devices)
+ * @param devNo the device number
+ * @return the device, or null */
 TTU_API T104DevItem *RDB104_FindDevItemByDevNo(TDevList *list, int16_t devNo);
+/** Finds a device of a device list by its own address text.
+ * @param list the list
+ * @param addr the address
+ * @return the device, or null */
 TTU_API T104DevItem *RDB104_FindDevItemByAddr(TDevList *list, const char *addr);
+/** Finds a device of a device list by the name the data center gave it.
+ * @param list the list
+ * @param devInst the device name
+ * @return the device, or null */
 TTU_API T104DevItem *RDB104_FindDevItemByDevInst(TDevList *list, const char *devInst);
 
 /** @} */
 
 /** @name Registration with the data center
- * A registration request carries the list name and, per device, its number
- * ("%d"), port, addr, model, desc and protocol (port and protocol cut to
- * 31 characters). The data center answers a device name per device number,
- * copied into devInst of the list's first device with that number (numbers
- * not in the list change nothing). A request would carry more than 512
- * devices (DBC_DEVLIST104_DEVS_MAX): it is refused, nothing is sent, result
- * 0. Results 1 success, 0 failure. A time-out of 0 or less sends without
- * waiting (the data-center client then counts the request as accepted and
- * no name arrives). */
+ * A registration request (DBC_set_104Register) carries the list name and,
+ * per device, its number ("%d"), port, addr, model, desc and protocol (port
+ * and protocol cut to 31 characters). The data center answers a device name
+ * per device number, copied into devInst of the list's first device with
+ * that number (numbers not in the list change nothing). A request that
+ * would carry more than 512 devices (DBC_DEVLIST104_DEVS_MAX) is refused:
+ * nothing is sent, result 0. Results 1 success, 0 failure (or a null
+ * database or list), unless said otherwise. A time-out of 0 or less sends
+ * without waiting: the data-center client then counts the request as
+ * accepted (result 1, the OK line printed) and no name arrives. Calls run
+ * on the caller's thread and block up to their time-out per request. */
 /** @{ */
 
 /** Deletes the list devList at the data center (DBC_del_104Register; its
  * result is not used), then registers every device with
- * RDB104_RegDevListWithTimeout; both with the global time-out. */
+ * RDB104_RegDevListWithTimeout; both with the global time-out.
+ * @param db the database
+ * @return 1 registered; 0 not */
 TTU_API int32_t RDB104_RegDevList(T104Db *db);
 /** Registers every device in one request; prints "DBC_set_104Register
- * devListName=<list> OK. " on success. */
+ * devListName=\<list\> OK. " on success.
+ * @param db the database
+ * @param timeoutMs wait for the answer in ms
+ * @return 1 registered; 0 not (failed, refused, no answer, too many devices) */
 TTU_API int32_t RDB104_RegDevListWithTimeout(T104Db *db, int32_t timeoutMs);
-/** Registers in pages of pageSize devices (pageSize 0 or less: as
- * RDB104_RegDevListWithTimeout), printing "DBC_set_104Register
- * devListName=<list> PageIndex=<i> OK. " or "... FAIL. " per page (i from
- * 0). 1 when every page succeeded; a failed page leaves its devices
- * unnamed and is not retried. */
+/** Registers in pages of pageSize devices (the last page takes the rest),
+ * printing "DBC_set_104Register devListName=\<list\> PageIndex=\<i\> OK. "
+ * or "... FAIL. " per page (i from 0). A failed page leaves its devices
+ * unnamed and is not retried; the next pages are still sent.
+ * @param db the database
+ * @param timeoutMs wait for each page's answer in ms
+ * @param pageSize devices per page; 0 or less: one request, as
+ *        RDB104_RegDevListWithTimeout; above 512 with more than 512 devices:
+ *        0 before anything is sent
+ * @return 1 when every page succeeded (also for no device: nothing sent); 0
+ *         when any failed */
 TTU_API int32_t RDB104_RegDevListWithTimeoutPage(T104Db *db, int32_t timeoutMs, int32_t pageSize);
-/** Registers, in one request, the devices whose devInst is empty; 1 at once
- * when there are none. */
+/** Registers, in one request, the devices whose devInst is empty.
+ * @param db the database
+ * @param timeoutMs wait for the answer in ms
+ * @return 1 registered, or at once when no device is unnamed; 0 not */
 TTU_API int32_t RDB104_UpdateDevListWithTimeout(T104Db *db, int32_t timeoutMs);
-/** The same for a TDevList, under the list name RDB104_DEVLIST_NAME. */
+/** Registers the unnamed devices of a device list, as
+ * RDB104_UpdateDevListWithTimeout, under the list name RDB104_DEVLIST_NAME.
+ * @param list the device list
+ * @param timeoutMs wait for the answer in ms
+ * @return 1 registered or nothing to register; 0 not */
 TTU_API int32_t RDB104_UpdateDevListDb(TDevList *list, int32_t timeoutMs);
 /** Fills empty devInst names from the data center's attached-device listing
- * (DBC_get_attachdevice_v2): the first listed device whose model, port and
- * addr are the device's. 0 success, else the listing's result (-1, -2);
- * -1 for a null list. */
+ * (DBC_get_attachdevice_v2, released again before the call returns): the
+ * first listed device whose model, port and addr are the device's. A device
+ * the listing lacks stays unnamed.
+ * @param list the device list
+ * @param timeoutMs wait for the listing in ms; 0 or less: nothing arrives,
+ *        nothing is named, result 0
+ * @return 0 success (the 0 / -1 / -2 convention of the data-center calls
+ *         here, not 1 / 0); else the listing's result (-1, -2); -1 for a null
+ *         list */
 TTU_API int32_t RDB104_UpdateDevListDbByVt(TDevList *list, int32_t timeoutMs);
 /** Fills empty devInst names by one GUID request (DBC_get_guid with model,
- * port, addr and desc) per device: 1, or 0 when any request failed (the
- * others are still made). */
+ * port, addr and desc) per unnamed device, in list order. A device the data
+ * center does not know is answered empty: it stays unnamed and counts as
+ * success.
+ * @param list the device list
+ * @param timeoutMs wait for each answer in ms; 0 or less: nothing is named,
+ *        result 1
+ * @return 1 when every request succeeded; 0 when any failed (the others are
+ *         still made) or list is null */
 TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
 
 /** @} */
