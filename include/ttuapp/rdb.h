@@ -1082,44 +1082,97 @@ TTU_API int32_t RDB104_UpdateDevListDbByGUID(TDevList *list, int32_t timeoutMs);
  * "0", the mask as given, the global time-out) and store each answered
  * value in the device's first point of that name: telemetry and counters
  * like atof, telesignals like atoi; an empty value text (a mask without the
- * value bit) leaves the point alone. Parameter reads wait 3000 ms, writes
- * the global time-out. With a global time-out of 0 or less a value read is
- * sent without waiting: no value arrives and the call counts as done. */
+ * value bit) leaves the point alone, and so does a name the answer lacks (a
+ * point the data center does not know keeps its value). Parameter reads
+ * wait 3000 ms whatever the global time-out, writes the global time-out.
+ * With a global time-out of 0 or less a value read is sent without waiting:
+ * no value arrives and the call counts as done. Results 1 / 0 as each call
+ * says; a failed request changes nothing (the data-center client prints its
+ * error line). Calls run on the caller's thread, block up to their
+ * time-out, and write the points without a lock. */
 /** @{ */
 
-/** 0 when the device is not usable or has more points of the kind than one
- * read holds (DBC_RT_POINTS_MAX: nothing is sent); else 1, also when it has
- * no such point (nothing is sent) and when the read failed (nothing
- * changes). */
+/** Reads the telemetry values of one device.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read (which members the answer carries)
+ * @return 0 when db is null, the device is not usable or has more points of
+ *         the kind than one read holds (DBC_RT_POINTS_MAX: nothing is sent);
+ *         else 1, also when it has no such point (nothing is sent) and when
+ *         the read failed (nothing changes) */
 TTU_API int32_t RDB104_GetRtYcValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
+/** Reads the telesignal values of one device, as
+ * RDB104_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return as RDB104_GetRtYcValuesByDevNoMask */
 TTU_API int32_t RDB104_GetRtYxValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
+/** Reads the counter values of one device, as
+ * RDB104_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return as RDB104_GetRtYcValuesByDevNoMask */
 TTU_API int32_t RDB104_GetRtYmValuesByDevNoMask(T104Db *db, int16_t devNo, int32_t mask);
-/** One read of the usable devices among devNos[0..count), in that order
- * (others are left out and the next device takes their place in the
- * answer); answer block k goes to the k-th device kept. 1 values fetched;
- * 0 when no device is usable, the read failed, count is above
- * RDB104_ARRAY_DEVS_MAX or a device has more points of the kind than one
- * read sends (DBC_RT_NAMES_SENT_MAX; nothing is sent). */
+/** Reads the telemetry values of several devices in one read: the usable
+ * devices among devNos[0..count), in that order (others are left out and
+ * the next device takes their place in the answer); answer block k goes to
+ * the k-th device kept. The request and answer are allocated and released
+ * inside the call.
+ * @param db the database
+ * @param devNos the device numbers (read during the call only)
+ * @param count their number
+ * @param mask the mask of the read
+ * @return 1 values fetched (or sent without waiting); 0 when db or devNos is
+ *         null, count is 0 or less or above RDB104_ARRAY_DEVS_MAX, no device
+ *         is usable, a device has more points of the kind than one read
+ *         sends (DBC_RT_NAMES_SENT_MAX; nothing is sent), memory runs out or
+ *         the read failed */
 TTU_API int32_t RDB104_GetRtYcValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
                                                      int32_t count, int32_t mask);
+/** Reads the telesignal values of several devices in one read, as
+ * RDB104_GetRtYcValuesByDevNoArrayMask.
+ * @param db the database
+ * @param devNos the device numbers
+ * @param count their number
+ * @param mask the mask of the read
+ * @return as RDB104_GetRtYcValuesByDevNoArrayMask */
 TTU_API int32_t RDB104_GetRtYxValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
                                                      int32_t count, int32_t mask);
+/** Reads the counter values of several devices in one read, as
+ * RDB104_GetRtYcValuesByDevNoArrayMask.
+ * @param db the database
+ * @param devNos the device numbers
+ * @param count their number
+ * @param mask the mask of the read
+ * @return as RDB104_GetRtYcValuesByDevNoArrayMask */
 TTU_API int32_t RDB104_GetRtYmValuesByDevNoArrayMask(T104Db *db, const int16_t *devNos,
                                                      int32_t count, int32_t mask);
 /** Reads the values of all parameter items of the device (3000 ms); on
- * success prints "RDB104_GetParmValuesByDevNo devNo=<n> OK. " and, when the
+ * success prints "RDB104_GetParmValuesByDevNo devNo=\<n\> OK. " and, when the
  * answer holds one device, each answered item sets the val of the device's
- * first parameter of that name. 0 when the device is not usable or has
- * more parameters than one request holds (DBC_PARAM_ITEMS_MAX: nothing is
- * sent), else 1. */
+ * first parameter of that name (texts of the answer's width, terminated).
+ * @param db the database
+ * @param devNo the device number
+ * @return 0 when db is null, the device is not usable or has more parameters
+ *         than one request holds (DBC_PARAM_ITEMS_MAX: nothing is sent);
+ *         else 1, also when the read failed */
 TTU_API int32_t RDB104_GetParmValuesByDevNo(T104Db *db, int16_t devNo);
-/** Reads the one parameter (3000 ms) of the item's device; on success prints
- * "RDB104_GetParmItemValueFromDB devNo=<n> name=<name> OK. ". 1 when the
- * answer (one device with an entry of that name) refreshed val, else 0. */
+/** Reads one parameter (3000 ms) of the item's device; on success prints
+ * "RDB104_GetParmItemValueFromDB devNo=\<n\> name=\<name\> OK. ".
+ * @param db the database
+ * @param item the parameter (an item of db; its devNo names the device)
+ * @return 1 when the answer (one device with an entry of that name)
+ *         refreshed val; 0 otherwise (null db or item, device not usable,
+ *         failed request, or the entry missing: val unchanged) */
 TTU_API int32_t RDB104_GetParmItemValueFromDB(T104Db *db, T104ParamItem *item);
-/** Writes name and val with the type name of PType (Get104DataTypeString)
- * and an empty unit, global time-out. 1 written, 0 not (device not usable,
- * null item, or the request failed). */
+/** Writes one parameter to the data center: name and val with the type name
+ * of PType (Get104DataTypeString) and an empty unit, global time-out.
+ * @param db the database
+ * @param item the parameter (its devNo names the device)
+ * @return 1 written (accepted, or sent without waiting); 0 not (null db or
+ *         item, device not usable, or the request failed) */
 TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
 
 /** @} */
