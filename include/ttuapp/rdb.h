@@ -1192,8 +1192,9 @@ TTU_API int32_t RDB104_SetParmItemValueToDB(T104Db *db, T104ParamItem *item);
 
 #pragma pack(push, 1)
 
+/** One device of a TRefDb. */
 typedef struct TRefDevItem {
-  uint16_t devNo;
+  uint16_t devNo;       /**< the device number the points name */
   char port[64];
   char addr[64];
   char model[64];
@@ -1203,35 +1204,40 @@ typedef struct TRefDevItem {
   char devInst[64];     /**< data-center device name; empty until registered */
 } TRefDevItem;
 
+/** One telemetry point of a TRefDb. */
 typedef struct TRefYcItem {
-  uint16_t addr;
-  int16_t devNo;
+  uint16_t addr;        /**< 104 information object address */
+  int16_t devNo;        /**< the device it belongs to */
   char name[64];
-  double value;
+  double value;         /**< initial "val", then the value fetched */
 } TRefYcItem;
 
+/** One telesignal point of a TRefDb. */
 typedef struct TRefYxItem {
-  uint16_t addr;
-  int16_t devNo;
+  uint16_t addr;        /**< 104 information object address */
+  int16_t devNo;        /**< the device it belongs to */
   char name[64];
-  int32_t value;
+  int32_t value;        /**< initial "val", then the state fetched */
 } TRefYxItem;
 
+/** One counter point (dataset "DD") of a TRefDb. */
 typedef struct TRefYmItem {
-  uint16_t addr;
-  int16_t devNo;
+  uint16_t addr;        /**< 104 information object address */
+  int16_t devNo;        /**< the device it belongs to */
   char name[64];
-  double value;
+  double value;         /**< initial "val", then the value fetched */
 } TRefYmItem;
 
+/** One parameter of a TRefDb; the value is held as text. */
 typedef struct TRefParamItem {
-  uint16_t addr;
+  uint16_t addr;        /**< 104 information object address */
   int16_t devNo;
   char name[64];
   uint8_t PType;        /**< type104 code of g_DataTypeArray */
   char val[64];
 } TRefParamItem;
 
+/** The first reference form: a device list and point tables by kind. */
 typedef struct TRefDb {
   char devList[64];     /**< the list name at the data center */
   int32_t devCount;
@@ -1261,6 +1267,8 @@ typedef struct TRefV2DevTags {
   TRefV2Tag *params;
 } TRefV2DevTags;
 
+/** One model definition of a TRefDbV2: the point and parameter names every
+ * device of the model takes. */
 typedef struct TRefV2Model {
   char name[64];
   int32_t tagCount;
@@ -1269,6 +1277,7 @@ typedef struct TRefV2Model {
   char (*paramTagNames)[64]; /**< "tag_list_param" */
 } TRefV2Model;
 
+/** The second reference form: a device list and model definitions. */
 typedef struct TRefDbV2 {
   int32_t devCount;
   T104DevItem *devItems;
@@ -1291,93 +1300,248 @@ TTU_STATIC_ASSERT(sizeof(TRefDbV2) == 8 + 2 * sizeof(void *), "TRefDbV2 layout")
 
 /** @} */
 
-/** @name TRefDb */
+/** @name TRefDb
+ * Results, capacities, printed lines and time-outs as the like-named RDB104_
+ * calls; lookups the first match in array order or null (also for a null
+ * database or text), the live record returned. */
 /** @{ */
 
-/** The file {"cfg": {"dataset": [{"datatype": "YC"|"YX"|"DD"|"PARAM", "data":
- * [{"addr" (hexadecimal), "devNo", "name", "val"[, "PType"]}]}]}, "devlist":
- * {"devList": name, "body": [{"devNo", "port", "addr", "model", "desc",
- * "protocol", "userdefine"}]}}; values are texts ("devNo" of a device may be
- * a number), "val" the initial value (the text itself for parameters). 1
- * the file is JSON, 0 missing, unreadable or not JSON (or db is null). */
+/** Loads the file {"cfg": {"dataset": [{"datatype": "YC"|"YX"|"DD"|"PARAM",
+ * "data": [{"addr" (hexadecimal), "devNo", "name", "val"[, "PType"]}]}]},
+ * "devlist": {"devList": name, "body": [{"devNo", "port", "addr", "model",
+ * "desc", "protocol", "userdefine"}]}}; values are texts ("devNo" of a
+ * device may be a number), "val" the initial value (the text itself for
+ * parameters). The file is read whole; tables are allocated (never freed)
+ * and replace those of an earlier load that the file has.
+ * @param db the database record; zero it before the first load
+ * @param path the file
+ * @return 1 the file is JSON (also without "cfg" or "devlist"); 0 missing,
+ *         unreadable, empty or not JSON, or db null */
 TTU_API int32_t RDBRef_CreateDBFromFile(TRefDb *db, const char *path);
-/** The same from a parsed file (the caller keeps and frees root): 1, 0 for a
- * null root or db. */
+/** Loads a TRefDb from a parsed file, as RDBRef_CreateDBFromFile.
+ * @param db the database record
+ * @param root the parsed file; the caller keeps and frees it (nothing of it
+ *        is kept)
+ * @return 1; 0 for a null root or db */
 TTU_API int32_t RDBRef_CreateDBFromJson(TRefDb *db, const cJSON *root);
 
+/** Finds a device by number.
+ * @param db the database
+ * @param devNo the device number
+ * @return the device, or null */
 TTU_API TRefDevItem *RDBRef_GetDevItemByDevNo(TRefDb *db, uint16_t devNo);
+/** Finds a device by the name the data center gave it.
+ * @param db the database
+ * @param devInst the device name
+ * @return the device, or null */
 TTU_API TRefDevItem *RDBRef_GetDevItemByDevInst(TRefDb *db, const char *devInst);
+/** Finds a telemetry point by 104 address (over all devices).
+ * @param db the database
+ * @param addr the address
+ * @return the point, or null */
 TTU_API TRefYcItem *RDBRef_GetYcItemByAddr(TRefDb *db, uint16_t addr);
+/** Finds a telesignal point by 104 address.
+ * @param db the database
+ * @param addr the address
+ * @return the point, or null */
 TTU_API TRefYxItem *RDBRef_GetYxItemByAddr(TRefDb *db, uint16_t addr);
+/** Finds a counter point by 104 address.
+ * @param db the database
+ * @param addr the address
+ * @return the point, or null */
 TTU_API TRefYmItem *RDBRef_GetYmItemByAddr(TRefDb *db, uint16_t addr);
+/** Finds a parameter by 104 address.
+ * @param db the database
+ * @param addr the address
+ * @return the parameter, or null */
 TTU_API TRefParamItem *RDBRef_GetParamItemByAddr(TRefDb *db, uint16_t addr);
+/** Finds a telemetry point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API TRefYcItem *RDBRef_GetYcItemByTag(TRefDb *db, int16_t devNo, const char *name);
+/** Finds a telesignal point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API TRefYxItem *RDBRef_GetYxItemByTag(TRefDb *db, int16_t devNo, const char *name);
+/** Finds a counter point of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the point name
+ * @return the point, or null */
 TTU_API TRefYmItem *RDBRef_GetYmItemByTag(TRefDb *db, int16_t devNo, const char *name);
+/** Finds a parameter of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the parameter name
+ * @return the parameter, or null */
 TTU_API TRefParamItem *RDBRef_GetParamItemByTag(TRefDb *db, int16_t devNo, const char *name);
 
-/** RDBRef_RegDevListWithTimeout with 5000 ms (the list is not deleted first). */
+/** Registers every device: RDBRef_RegDevListWithTimeout with 5000 ms (the
+ * list is not deleted first).
+ * @param db the database
+ * @return 1 registered; 0 not */
 TTU_API int32_t RDBRef_RegDevList(TRefDb *db);
-/** As RDB104_RegDevListWithTimeout, RDB104_UpdateDevListWithTimeout and
- * RDB104_RegDevListWithTimeoutPage, with devList as the list name; the
- * data center's names are cut to 63 characters to fit devInst. */
+/** Registers every device in one request under devList, as
+ * RDB104_RegDevListWithTimeout; the data center's names are cut to 63
+ * characters to fit devInst.
+ * @param db the database
+ * @param timeoutMs wait for the answer in ms; 0 or less: sent, 1, no names
+ * @return 1 registered; 0 not */
 TTU_API int32_t RDBRef_RegDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
+/** Registers the devices whose devInst is empty, as
+ * RDB104_UpdateDevListWithTimeout.
+ * @param db the database
+ * @param timeoutMs wait for the answer in ms
+ * @return 1 registered or nothing to register; 0 not */
 TTU_API int32_t RDBRef_UpdateDevListWithTimeout(TRefDb *db, int32_t timeoutMs);
+/** Registers in pages, as RDB104_RegDevListWithTimeoutPage.
+ * @param db the database
+ * @param timeoutMs wait for each page's answer in ms
+ * @param pageSize devices per page (0 or less: one request)
+ * @return 1 when every page succeeded; 0 when any failed */
 TTU_API int32_t RDBRef_RegDevListWithTimeoutPage(TRefDb *db, int32_t timeoutMs, int32_t pageSize);
 
-/** As RDB104_GetRt...ValuesByDevNoMask, and 0 at once when the database has
- * no point of the kind. */
+/** Reads the telemetry values of one device, as
+ * RDB104_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return 0 at once when the database has no telemetry point, else as
+ *         RDB104_GetRtYcValuesByDevNoMask */
 TTU_API int32_t RDBRef_GetRtYcValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
+/** Reads the telesignal values of one device, as
+ * RDBRef_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return 0 at once when the database has no telesignal point, else as
+ *         RDB104_GetRtYxValuesByDevNoMask */
 TTU_API int32_t RDBRef_GetRtYxValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
+/** Reads the counter values of one device, as
+ * RDBRef_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return 0 at once when the database has no counter point, else as
+ *         RDB104_GetRtYmValuesByDevNoMask */
 TTU_API int32_t RDBRef_GetRtYmValuesByDevNoMask(TRefDb *db, int16_t devNo, int32_t mask);
-/** The telemetry, telesignal and counter reads, then the parameter read when
- * withParams is not 0: the parameter read's result then, else the counter
- * read's. */
+/** Reads the telemetry, telesignal and counter values of one device, then
+ * its parameters when withParams is not 0 (up to four requests).
+ * @param db the database
+ * @param devNo the device number
+ * @param withParams non-zero adds RDBRef_GetParmValuesByDevNo
+ * @param mask the mask of the value reads
+ * @return the parameter read's result when withParams is not 0, else the
+ *         counter read's (the other results are not reported) */
 TTU_API int32_t RDBRef_GetRtValuesAllByDevNoMask(TRefDb *db, int16_t devNo, uint8_t withParams,
                                                  int32_t mask);
-/** As RDB104_GetParmValuesByDevNo (and its printed line); 0 at once when the
- * database has no parameter. */
+/** Reads every parameter of one device, as RDB104_GetParmValuesByDevNo (and
+ * its printed line).
+ * @param db the database
+ * @param devNo the device number
+ * @return 0 at once when the database has no parameter, else as
+ *         RDB104_GetParmValuesByDevNo */
 TTU_API int32_t RDBRef_GetParmValuesByDevNo(TRefDb *db, int16_t devNo);
+/** Reads one parameter (3000 ms), as RDB104_GetParmItemValueFromDB.
+ * @param db the database
+ * @param item the parameter (its devNo names the device)
+ * @return 1 val refreshed; 0 not */
 TTU_API int32_t RDBRef_GetParmItemValueFromDB(TRefDb *db, TRefParamItem *item);
+/** Writes one parameter (global time-out), as RDB104_SetParmItemValueToDB.
+ * @param db the database
+ * @param item the parameter (its devNo names the device)
+ * @return 1 written; 0 not */
 TTU_API int32_t RDBRef_SetParmItemValueToDB(TRefDb *db, TRefParamItem *item);
 
 /** @} */
 
 /** @name TRefDbV2
- * Devices are found with RDB104_FindDevItemByDevNo on the device array. The
- * tags of a device are kept beside it (userdefine stays the file's text):
- * they are found from an element of the database's own device array. */
+ * Devices are found by number with RDB104_FindDevItemByDevNo on the device
+ * array (the first with the number). The tags of a device are kept beside it
+ * (userdefine stays the file's text): they are found from an element of the
+ * database's own device array, so a copy of a device record has none. Tags
+ * are allocated by the loader and never freed. Values arrive as text into
+ * val, with flag bit 0 set. Calls run on the caller's thread; the tag
+ * tables are found under a lock of their own, the tags are written without
+ * one. */
 /** @{ */
 
-/** The file {"devlist": {"body": [devices as in device-list files]},
+/** Loads the file {"devlist": {"body": [devices as in device-list files]},
  * "model_list": [{"name", "tag_list": [names], "tag_list_param": [names]}]};
- * each device whose model is listed gets a zeroed tag per name. Results as
- * RDBRef_CreateDBFromFile and RDBRef_CreateDBFromJson. */
+ * each device whose model is listed gets a zeroed tag per name (names cut to
+ * 63 characters). The file is read whole.
+ * @param db the database record; zero it before the first load
+ * @param path the file
+ * @return 1 the file is JSON (also without either member); 0 missing,
+ *         unreadable, empty or not JSON, or db null */
 TTU_API int32_t RDBRef_V2_CreateDBFromFile(TRefDbV2 *db, const char *path);
+/** Loads a TRefDbV2 from a parsed file, as RDBRef_V2_CreateDBFromFile.
+ * @param db the database record
+ * @param root the parsed file; the caller keeps and frees it
+ * @return 1; 0 for a null root or db */
 TTU_API int32_t RDBRef_V2_CreateDBFromJson(TRefDbV2 *db, const cJSON *root);
+/** Finds a model definition by name.
+ * @param db the database
+ * @param name the model name
+ * @return the first model of that name, or null (also for a null db or name) */
 TTU_API TRefV2Model *RDBRef_V2_GetModelDefFromName(TRefDbV2 *db, const char *name);
 /** Reads the values of all the device's point tags into their val (flag bit
- * 0 set): 0 when there are no devices or the device is not usable or has
- * more tags than one read holds (DBC_RT_POINTS_MAX); else 1, also without
- * tags (nothing is sent) and when the read failed. */
+ * 0 set), as RDB104_GetRtYcValuesByDevNoMask.
+ * @param db the database
+ * @param devNo the device number
+ * @param mask the mask of the read
+ * @return 0 when there are no devices or the device is not usable or has
+ *         more tags than one read holds (DBC_RT_POINTS_MAX); else 1, also
+ *         without tags (nothing is sent) and when the read failed */
 TTU_API int32_t RDBRef_V2_GetRtValuesByDevNoMask(TRefDbV2 *db, int16_t devNo, int32_t mask);
-/** Reads the device's parameter tags (3000 ms): 1 fetched or nothing to
- * fetch; 0 no devices, device not usable, too many tags
- * (DBC_PARAM_ITEMS_MAX) or the request failed. */
+/** Reads the device's parameter tags (3000 ms) into their val (flag bit 0
+ * set).
+ * @param db the database
+ * @param devNo the device number
+ * @return 1 fetched or nothing to fetch (no parameter tag: nothing sent); 0
+ *         no devices, device not usable, too many tags (DBC_PARAM_ITEMS_MAX)
+ *         or the request failed */
 TTU_API int32_t RDBRef_V2_GetParmValuesByDevNo(TRefDbV2 *db, int16_t devNo);
-/** Writes the tag's name and val as a "Float" parameter of the device, global
- * time-out: 1 written, 0 not. */
+/** Writes the tag's name and val as a "Float" parameter of the device,
+ * global time-out.
+ * @param db the database
+ * @param devNo the device number
+ * @param tag the tag (any record with a name and val)
+ * @return 1 written (accepted, or sent without waiting); 0 not (null tag,
+ *         device not usable, request failed) */
 TTU_API int32_t RDBRef_V2_SetParmItemValueToDB(TRefDbV2 *db, int16_t devNo, TRefV2Tag *tag);
-/** The device's point or parameter tag of that name, or null. */
+/** Finds a point tag of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the tag name
+ * @return the tag, or null (no such device, model not defined, no such tag) */
 TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
+/** Finds a parameter tag of a device by name.
+ * @param db the database
+ * @param devNo the device number
+ * @param name the tag name
+ * @return the tag, or null */
 TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag(TRefDbV2 *db, int16_t devNo, const char *name);
-/** The same from a device item of a TRefDbV2's device array. */
+/** Finds a point tag of a device by name, from the device record.
+ * @param dev an element of a TRefDbV2's device array (another record: null)
+ * @param name the tag name
+ * @return the tag, or null */
 TTU_API TRefV2Tag *RDBRef_V2_GetYcItemByTag2(T104DevItem *dev, const char *name);
+/** Finds a parameter tag of a device by name, from the device record.
+ * @param dev an element of a TRefDbV2's device array (another record: null)
+ * @param name the tag name
+ * @return the tag, or null */
 TTU_API TRefV2Tag *RDBRef_V2_GetParamItemByTag2(T104DevItem *dev, const char *name);
 
 /** The model of a device name: its text before the first "_" (all of it
- * without one), at most 63 characters, in a buffer of the calling thread
- * that its next call overwrites ("" for a null name). */
+ * without one), at most 63 characters. Safe from any thread.
+ * @param dev the device name (null: "")
+ * @return a buffer of the calling thread, overwritten by its next call (do
+ *         not free it) */
 TTU_API char *GetModelName(const char *dev);
 
 /** @} */
