@@ -2,7 +2,35 @@
  * Local real-time database: the app's device instances and their points in
  * memory (telemetry YC, telesignal YX and setting items), change marking and
  * upload to the data center, thresholds and ratios, creation from 104 files
- * and from JSON reference files, and composite signals. */
+ * and from JSON reference files, and composite signals.
+ *
+ * Results, the same across this header unless a call says otherwise:
+ * - Point and setting access by key: 1 found (and done), 0 not found; value
+ *   getters give 0 and pointer getters null when not found; setters of a
+ *   key that matches nothing do nothing.
+ * - Loaders: 1 the file was read and is JSON, 0 not. Creation of the local
+ *   database: 0 success, -1 failure.
+ * - Requests to the data center (registration, values, parameters): 1 done,
+ *   0 not; the calls that take no time-out use the data-center client's
+ *   global one (DBC_GetGlobalTimeout), parameter reads 3000 ms. A time-out
+ *   of 0 or less sends without waiting and counts as done, with nothing
+ *   read. Calls that hand on a data-center result (DBC_RegDevInst,
+ *   RDB104_UpdateDevListDbByVt) keep its 0 / -1 / -2.
+ * - Uploads return nothing: a failed one leaves the items as they were.
+ * - Not found in the data center: a point, parameter or device it does not
+ *   know is left out of its answer, so the record keeps its value (a device
+ *   name stays empty).
+ *
+ * Ownership: every table is allocated by the library, zero-filled, and
+ * never freed, so item pointers stay valid for the life of the process.
+ * Texts and records passed in are read during the call only, except the
+ * reference database given to EXP_Init. Only SearchDP hands out memory the
+ * caller frees.
+ *
+ * Threads: every call runs on the caller's thread; none starts a thread or
+ * calls back. The tables have no lock: build them before other threads use
+ * them, and keep the writers and readers of one instance or database apart.
+ * Keyed lookups of the local database may run on several threads at once. */
 #ifndef TTUAPP_RDB_H
 #define TTUAPP_RDB_H
 
@@ -608,7 +636,7 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
  * on the caller's thread; none allocates. */
 /** @{ */
 
-/* Values of thrType. */
+/* Values of thrType (T104YcItem, T104YmItem). */
 #define RDB104_THR_NONE 0     /**< no threshold (its value is 0) */
 #define RDB104_THR_PERCENT 1  /**< a percentage: the text holds "%" */
 #define RDB104_THR_ABSOLUTE 2 /**< an absolute value */
@@ -1600,7 +1628,7 @@ TTU_API char *GetModelName(const char *dev);
 #define EXP_SET_YK 3 /**< not supported */
 #define EXP_SET_YT 4 /**< not supported */
 #define EXP_SET_YP 5 /**< nothing */
-#define EXP_SET_COUNT 6
+#define EXP_SET_COUNT 6 /**< set operators are 0 to 5 */
 
 #define EXP_STACK_DEPTH 10 /**< entries an evaluation may push */
 
@@ -1625,6 +1653,7 @@ typedef union TExpOperand {
   float value;
 } TExpOperand;
 
+/** One operation of a composite signal. */
 typedef struct TExpItem {
   TExpOperand operand;
   int32_t opcode;    /**< EXP_OP_* */
@@ -1646,45 +1675,68 @@ TTU_STATIC_ASSERT(sizeof(TExpOperand) == sizeof(void *), "TExpOperand is one wor
 TTU_STATIC_ASSERT(sizeof(TExpItem) == 4 + sizeof(void *), "TExpItem layout");
 TTU_STATIC_ASSERT(sizeof(TExpList) == 8 + 2 * sizeof(void *), "TExpList layout");
 
-/** Reads the composite signals of the configuration file at path: GBK text
- * whose first significant line holds "[组态数据]" and whose section
- * "[复合信号配置表]" holds "数目=n" and n blocks of "名称=", "项目数=" and
- * "操作=" lines. Once the section is found, its signals replace those of
- * an earlier call. refDb is kept for the reference operands (address 0);
- * it may be null, and must stay valid while signals are evaluated. Ids
- * that the point records cannot hold (local: beyond int16; reference:
- * beyond 16 bits) name no point. Each line at fault is reported on
- * standard output; a block at fault gives no signal, and reading goes on
- * after its closing brace. The file stays open in the stream record of
- * sys_openstream. 1 read; 0 when the file cannot be opened or is not a
- * composite configuration (no "[组态数据]" first, or no section: the
- * earlier signals stay), or when it ends inside the section (the signals
- * read whole before the end are kept). */
+/** Reads the composite signals of a configuration file.
+ *
+ * The file is GBK text whose first significant line holds "[组态数据]" and
+ * whose section "[复合信号配置表]" holds "数目=n" and n blocks of "名称=",
+ * "项目数=" and "操作=" lines. Once the section is found, its signals
+ * replace those of an earlier call (the old chain is freed: evaluations
+ * must not run meanwhile). Ids that the point records cannot hold (local:
+ * beyond int16; reference: beyond 16 bits) name no point. Each line at
+ * fault is reported on standard output; a block at fault gives no signal,
+ * and reading goes on after its closing brace. The file stays open in the
+ * process's one stream record of sys_openstream (closed by its next use).
+ * Runs on the caller's thread.
+ * @param path the configuration file
+ * @param refDb the reference database of the reference operands (address
+ *        0); kept, not copied: it must stay valid while signals are
+ *        evaluated; may be null (reference operands then read 0)
+ * @return 1 read; 0 when the file cannot be opened or is not a composite
+ *         configuration (no "[组态数据]" first, or no section: the earlier
+ *         signals stay), or when it ends inside the section (the signals
+ *         read whole before the end are kept) */
 TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb);
 /** Evaluates every composite signal in file order, writing each result into
- * its target. A signal whose sequence pushes more than EXP_STACK_DEPTH
+ * its target point of the local database (as the point setters do: status
+ * bits, no SOE). A signal whose sequence pushes more than EXP_STACK_DEPTH
  * entries, takes more entries than the stack holds or leaves none writes
- * nothing. Runs on the caller's thread. */
+ * nothing (a line is printed). Runs on the caller's thread; not on two
+ * threads at once. */
 TTU_API void EXP_ProcessComposite(void);
-/** EXP_ProcessComposite, in the shape of a task entry; arg is ignored. */
+/** EXP_ProcessComposite, in the shape of a task entry, for a task the app
+ * starts to evaluate periodically.
+ * @param arg ignored */
 TTU_API void ProcessRDBComposite(void *arg);
-/** Evaluates the signals from first (null: the first of the chain) to the
- * end of its chain. Opcodes outside 0 to 32 are reported and skipped. */
+/** Evaluates the signals from first to the end of its chain, as
+ * EXP_ProcessComposite. Opcodes outside 0 to 32 are reported and skipped.
+ * @param first a signal of the chain (valid until the next EXP_Init or
+ *        createExpLists replaces the chain) or a list the app built; null:
+ *        the first of the chain */
 TTU_API void composite_calc(TExpList *first);
-/** Evaluates the one signal list (nothing for null); an opcode outside 0 to
- * 32 stops it without writing. arg is ignored. */
+/** Evaluates one signal list alone (not the ones after it); an opcode
+ * outside 0 to 32 stops it without writing.
+ * @param list the signal (null: nothing is done)
+ * @param arg ignored */
 TTU_API void composite_calc_hook(TExpList *list, void *arg);
 /** Reads the section "[复合信号配置表]" and its blocks from the current
- * position of stream (as EXP_Init does after the first line); the signals
- * read replace the chain. */
+ * position of stream (as EXP_Init does after the first line); once the
+ * section is found the signals read replace the chain (the old one is
+ * freed). The reference database is the one EXP_Init was last given.
+ * @param stream the stream record (null: nothing is done) */
 TTU_API void createExpLists(TSysStream *stream);
-/** A new point reference for an address, point type and id (malloc; the
- * caller frees it with free), or null when they name no point: a local
- * address with a type other than 0 and 1, address 0 with a type other than
- * 0, 1 and 2, or no memory. A reference to a point that is not in the
- * database is still made, with a null item. */
+/** Makes a point reference for an address, point type and id. The point is
+ * looked up now (item; null when absent) and again by key at every
+ * evaluation.
+ * @param addr device number x 256 + instance number of a local point; 0 for
+ *        a reference point (of the database EXP_Init was last given)
+ * @param type 0 YC, 1 YX, and for reference points 2 YM
+ * @param id the local item's id, or the reference point's 104 address
+ * @return a new record from malloc that the caller frees with free; null when
+ *         they name no point (a local address with a type other than 0 and
+ *         1, address 0 with a type other than 0, 1 and 2) or memory runs
+ *         out. A reference to a point that is not in the database is still
+ *         made, with a null item. */
 TTU_API TExpPoint *SearchDP(int32_t addr, int32_t type, int32_t id);
-
 
 /** @} */
 
