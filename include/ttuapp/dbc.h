@@ -26,7 +26,7 @@
  * the output record is then not filled (only an answer handled before that
  * one look can have written to it; one arriving later is dropped), and a
  * refusal is not seen. Every failure but "not connected" prints the call's
- * error line, "[APP] NAME() error!\n" with APP the app name and NAME the
+ * error line, "[APP] NAME() error!\\n" with APP the app name and NAME the
  * name the call gives (see each call).
  *
  * Output records are filled from the answer and are not cleared first:
@@ -162,8 +162,8 @@ TTU_API extern int g_bUseTrans;
 /** The global time-out in ms (default 1000) that the local database, stores and
  * SOE calls use (DBC_SetGlobalTimeout). */
 TTU_API extern int g_nGlobalTimout;
-/** The data-center client's debug mask: bit 0 traces publishes ("topic:%s\n" and
- * "message:%s\n"), bit 1 arrivals. */
+/** The data-center client's debug mask: bit 0 traces publishes ("topic:%s\\n" and
+ * "message:%s\\n"), bit 1 arrivals. */
 TTU_API extern int g_nDebugLevel;
 /** Set by DBC_disconnect; the connection task ends when it sees it and clears
  * it. */
@@ -190,7 +190,7 @@ TTU_API extern TDbcCallbackItem sCallbackHandlerTable[DBC_HANDLER_ROWS + 1];
 /** Starts the data-center connection.
  *
  * Takes the app name and broker address from param (when given), prints
- * "VELM DBC VERSION: %s (Build Time: %s %s)\n", the MQTT client library's
+ * "VELM DBC VERSION: %s (Build Time: %s %s)\\n", the MQTT client library's
  * version lines and the settings, starts the task "t_dbcMQTT", then sleeps
  * 1 s (100 ticks of 10 ms) and returns. The task connects (clean session, keep-alive 20 s),
  * subscribes to "+/APP/#" and the four notification filters (and to other
@@ -261,7 +261,7 @@ TTU_API void DBC_disconnect(void);
  *         0 when one still runs at the time-out (it goes on ending: call
  *         again to wait for it) */
 TTU_API int DBC_disconnect_wait(int timeoutMs);
-/** Prints the MQTT client library's version information, one "%s:%s\n" line per
+/** Prints the MQTT client library's version information, one "%s:%s\\n" line per
  * entry, then an empty line. */
 TTU_API void DBC_PrintMQTTVersion(void);
 /** @return the address of sDbcClient */
@@ -281,7 +281,7 @@ TTU_API void SetSubDatabaseSOE(void);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered; -1 not connected or not sent; -2 no answer in time.
- *         Error line "[APP] DBC_get_version() error!\n" */
+ *         Error line "[APP] DBC_get_version() error!\\n" */
 TTU_API int DBC_get_version(TDbcVersion *version, int timeoutMs);
 
 /** @} */
@@ -362,7 +362,7 @@ TTU_STATIC_ASSERT(sizeof(TDbcChildModel) == 68 + 8330 * DBC_CHILD_ITEMS_MAX, "TD
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
  *        without one; -2 no answer in time.
- *         Error line "[APP] DBC_get_modelschema() error!\n" */
+ *         Error line "[APP] DBC_get_modelschema() error!\\n" */
 TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs);
 /** Reads one model.
  * @param model the model's name
@@ -372,7 +372,7 @@ TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs);
  *        record not filled
  * @return 0 answered; -1 not connected, not sent or answered without a body; -2
  *        no answer in time.
- *         Error line "[APP] DBC_get_model() error!\n" */
+ *         Error line "[APP] DBC_get_model() error!\\n" */
 TTU_API int DBC_get_model(const char *model, TDbcModel *out, int timeoutMs);
 /** Reads one model with every item, allocated.
  * @param model the model's name
@@ -383,7 +383,7 @@ TTU_API int DBC_get_model(const char *model, TDbcModel *out, int timeoutMs);
  *        record not filled
  * @return 0 answered; -1 not connected, not sent, answered without a body or
  *         memory ran out; -2 no answer in time. Error line "[APP]
- * DBC_get_model_v2() error!\n" */
+ * DBC_get_model_v2() error!\\n" */
 TTU_API int DBC_get_model_v2(const char *model, TDbcModelV2 *out, int timeoutMs);
 /** Frees pItems and leaves the record empty (null pointer, count 0).
  * @param model a record filled by DBC_get_model_v2, or null
@@ -394,19 +394,19 @@ TTU_API int DBC_free_model_v2(TDbcModelV2 *model);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused (an unknown model
  *         is refused); -2 no answer in time. Error line "[APP]
- * DBC_delete_model() error!\n" */
+ * DBC_delete_model() error!\\n" */
 TTU_API int DBC_delete_model(const char *model, int timeoutMs);
 /** Creates or replaces a model: "model" and the first nCount items (at most
  * DBC_MODEL_ITEMS_MAX).
  * @param model the model
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused (then also
- *         "s_database_setmodel_handler FAIL!!!\n"); -2 no answer in time.
- *         Error line "[APP] DBC_set_model() error!\n" */
+ *         "s_database_setmodel_handler FAIL!!!\\n"); -2 no answer in time.
+ *         Error line "[APP] DBC_set_model() error!\\n" */
 TTU_API int DBC_set_model(const TDbcModel *model, int timeoutMs);
 /** Sends the JSON text as it is as a set-model request and waits for the answer
  * carrying token (the token the text holds). No error line except
- * "s_wait_callback_respone FAIL!!!\n" when the publish fails.
+ * "s_wait_callback_respone FAIL!!!\\n" when the publish fails.
  * @param text the whole request; an empty text sends nothing and gives 0
  * @param token the token the text carries
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
@@ -419,8 +419,8 @@ TTU_API int DBC_set_model_bystring(const char *text, const char *token, int time
  * @param path the model file
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return as DBC_set_model_bystring; -1 also when the file cannot be read
- *         ("LoadFromFile %s FAIL !!! \n") or is not one JSON object
- *         ("DBC_setmodel_byfile parse %s FAIL !!! \n") */
+ *         ("LoadFromFile %s FAIL !!! \\n") or is not one JSON object
+ *         ("DBC_setmodel_byfile parse %s FAIL !!! \\n") */
 TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs);
 /** Sets a child model: "modelname" and one selection object per item.
  * @param model the child model (at most DBC_CHILD_ITEMS_MAX selections of
@@ -428,14 +428,14 @@ TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no answer in
  *        time.
- *         Error line "[APP] DBC_setchildmode() error!\n" */
+ *         Error line "[APP] DBC_setchildmode() error!\\n" */
 TTU_API int DBC_set_childmode(const TDbcChildModel *model, int timeoutMs);
 /** Deletes a child model.
  * @param name the child model's name
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no answer in
  *        time.
- *         Error line "[APP] DBC_setchildmode() error!\n" */
+ *         Error line "[APP] DBC_setchildmode() error!\\n" */
 TTU_API int DBC_delete_childmode(const char *name, int timeoutMs);
 
 /** @} */
@@ -669,8 +669,8 @@ TTU_API int DBC_get_guid(const TDbcDevInfo *dev, TDbcGuid *out, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
- *         without one ("mqtt gethookup json packet error\n"); -2 no answer in
- *         time. Error line "[APP] DBC_getattachdevice() error!\n" */
+ *         without one ("mqtt gethookup json packet error\\n"); -2 no answer in
+ *         time. Error line "[APP] DBC_getattachdevice() error!\\n" */
 TTU_API int DBC_get_attachdevice(TDbcAttach *out, int timeoutMs);
 /** Lists every attached device, allocated.
  * @param out an empty record: receives every app and device, released with
@@ -819,7 +819,7 @@ TTU_API int DBC_set_698Param(const TDbc698Param *param, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered; -1 not connected or not sent; -2 no answer in time.
- *         Error line "[APP] DBC_set698param() error!\n" */
+ *         Error line "[APP] DBC_set698param() error!\\n" */
 TTU_API int DBC_get_698Param(const TDbc698Query *query, TDbc698Value *out, int timeoutMs);
 
 /** @} */
@@ -1012,8 +1012,8 @@ TTU_API int DBC_app_sub(const TDbcAppSub *sub, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
- *         without one ("mqtt getrealtime json packet error\n"); -2 no answer in
- *         time. Error line "[APP] DBC_getrealtimedata() error!\n" */
+ *         without one ("mqtt getrealtime json packet error\\n"); -2 no answer in
+ *         time. Error line "[APP] DBC_getrealtimedata() error!\\n" */
 TTU_API int DBC_get_realtimedata_mask(const TDbcRtData *req, TDbcRtData *out, int mask,
                                       int timeoutMs);
 /** As DBC_get_realtimedata_mask with every device and point of the answer
@@ -1980,9 +1980,9 @@ TTU_STATIC_ASSERT(sizeof(TDbcFileList) == 132 + sizeof(void *), "TDbcFileList la
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered with "appstatus"; -1 not connected, not sent or answered
- *         without it ("mqtt getdb json packet error\n"; the texts are filled
+ *         without it ("mqtt getdb json packet error\\n"; the texts are filled
  *         anyway); -2 no answer in time. Error line "[APP] DBC_getDBinfo()
- * error!\n" */
+ * error!\\n" */
 TTU_API int DBC_get_DBinfo(TDbcDbInfo *out, int timeoutMs);
 /** The data center's statistics: power-on time, API calls, bytes sent and
  * received, calls per second.
@@ -2133,13 +2133,13 @@ TTU_API void *sThread_dbc_mqtt(void *arg);
  * @return 1: the message is consumed */
 TTU_API int msgarrvd(void *context, char *topicName, int topicLen, void *message);
 /** The client library's connection-loss callback: sets the running state to
- * 0, which wakes "t_dbcMQTT" to connect again; prints "\nConnection lost\n"
+ * 0, which wakes "t_dbcMQTT" to connect again; prints "\\nConnection lost\\n"
  * and the cause.
  * @param context unused
  * @param cause the cause, or null */
 TTU_API void connlost(void *context, char *cause);
 /** The client library's delivery callback: prints "Message with token value
- * %d delivery confirmed\n".
+ * %d delivery confirmed\\n".
  * @param context unused
  * @param token the delivery token */
 TTU_API void delivered(void *context, int token);

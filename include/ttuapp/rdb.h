@@ -646,7 +646,8 @@ TTU_API int32_t DBC_RegDevInst2(const char *model, const char *port, const char 
 /** One part of a point's ratio (ratioNum multiplies, ratioDen divides). */
 typedef struct TRatioRef {
   uint8_t set;        /**< 1 when this part of the ratio is given */
-  uint16_t paramAddr; /**< 104 address of the parameter item whose value is the factor; 0 for a constant */
+  uint16_t paramAddr; /**< 104 address of the parameter item whose value is
+                           the factor; 0 for a constant */
   float factor;       /**< the constant factor (1 when paramAddr is used) */
 } TRatioRef;
 
