@@ -29,6 +29,10 @@
  * error line, "[APP] NAME() error!\\n" with APP the app name and NAME the
  * name the call gives (see each call).
  *
+ * A null input record makes no request: nothing is sent, -1 with the error
+ * line. A query given a null output record still sends and waits, but
+ * accepts no answer: -1 once answered (-2 without an answer).
+ *
  * Output records are filled from the answer and are not cleared first:
  * clear a record before the call, since what the answer lacks stays as it
  * was. A query about something the data center does not know (an unknown
@@ -1996,7 +2000,10 @@ TTU_API int DBC_GetStatistics(TDbcStatistics *out, int timeoutMs);
  * -l" lines) are parsed into allocated TDbcFileEntry records.
  * @param list szName is the directory asked for; receives nCount and
  *        pEntries (from malloc: free it whenever it is not null, also after a
- *        refused listing)
+ *        refused listing). An answer overwrites pEntries without freeing
+ *        what it held: set it to null (freeing an earlier listing) before
+ *        the call; unanswered, or with a time-out of 0 or less, it stays as
+ *        it was
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no
  *         answer in time. Error line "[APP] DBC_GetFileList() error!\\n" */
