@@ -21,11 +21,17 @@
  *   made or published, or the answer refused it.
  * - -2: no answer within the time-out.
  *
- * A time-out of 0 or less publishes the request and returns 0 at once,
- * without waiting: an output record is then not filled (an answer arriving
- * later is dropped). Every failure but "not connected" prints the call's
- * error line, "[APP] NAME() error!\n" with APP the app name and NAME the
+ * A time-out of 0 or less publishes the request, looks once whether the
+ * answer is there and returns 0 without waiting, whatever that look found:
+ * the output record is then not filled (only an answer handled before that
+ * one look can have written to it; one arriving later is dropped), and a
+ * refusal is not seen. Every failure but "not connected" prints the call's
+ * error line, "[APP] NAME() error!\\n" with APP the app name and NAME the
  * name the call gives (see each call).
+ *
+ * A null input record makes no request: nothing is sent, -1 with the error
+ * line. A query given a null output record still sends and waits, but
+ * accepts no answer: -1 once answered (-2 without an answer).
  *
  * Output records are filled from the answer and are not cleared first:
  * clear a record before the call, since what the answer lacks stays as it
@@ -35,7 +41,21 @@
  * capacities (the DBC_*_MAX constants) and cut texts at their fields'
  * widths, unterminated when a text fills its field; the _v2 forms allocate
  * what the answer holds, released with their DBC_free_ call. Builders send
- * at most the capacity of each list, whatever its count says. */
+ * at most the capacity of each list, whatever its count says.
+ *
+ * Ownership: input records and texts stay the caller's and are only read
+ * during the call. Output records are the caller's; what a call allocates
+ * into them (the _v2 forms' arrays, a file listing's entries) belongs to the
+ * caller from then on and is released as the call's comment says.
+ *
+ * Threads: the calls may be made from any thread. Answers and other apps'
+ * messages are handled on the MQTT client library's receive thread of this
+ * connection, not on "t_dbcMQTT" (which only connects, watches and ends the
+ * connection); the notification callbacks run there, one at a time. A
+ * callback may publish (the DBC_Notify calls), but a request exchange made
+ * from it cannot receive its answer while the callback holds that thread
+ * and ends with -2. Time in this module is in milliseconds; the OS layer's
+ * delays count ticks of 10 ms (Osl_Delay). */
 #ifndef TTUAPP_DBC_H
 #define TTUAPP_DBC_H
 
@@ -58,21 +78,22 @@ TTU_EXTERN_C_BEGIN
 
 /** What the app passes to DBC_mqtt_init and MQTT_Init. */
 typedef struct TDbcInitParam {
-  char szIpAddr[32];
-  char szAppName[64];
+  char szIpAddr[32];   /**< broker "tcp://host:port"; all 32 bytes are used,
+                            a longer address is cut silently */
+  char szAppName[64];  /**< the connection uses the first 31 characters */
   int32_t nDebugLevel;  /**< bit 0 traces publishes, bit 1 arrivals */
 } TDbcInitParam;
 
 /** The process's one data-center client (sDbcClient); the library fills it. */
 typedef struct TDbcClient {
-  char szAppName[32];
-  char szServerUri[256];
-  char szClientId[64];
-  void *hMqtt;
+  char szAppName[32];    /**< at most 31 characters of DBC_APP_NAME */
+  char szServerUri[256]; /**< DBC_SRV_ADDRESS when the task started */
+  char szClientId[64];   /**< the MQTT client id: the app name */
+  void *hMqtt;           /**< the MQTT client handle, null while none */
   void (*pfnConnLost)(void *context, char *cause);
   int (*pfnMsgArrived)(void *context, char *topicName, int topicLen, void *message);
   void (*pfnDelivered)(void *context, int token);
-  OslSem *hLock;
+  OslSem *hLock;         /**< the client lock: one exchange at a time */
   int32_t nRunState;  /**< 1 while connected */
 } TDbcClient;
 
@@ -85,10 +106,10 @@ typedef struct TDbcReqTag {
 /** The caller's response slot for one exchange: the token answered, the result
  * and the output record. */
 typedef struct TDbcRespSlot {
-  char szToken[64];
-  int32_t nResult;
-  int32_t bAnswered;
-  void *pOut;
+  char szToken[64];   /**< the token of the answer handled */
+  int32_t nResult;    /**< -1 until a handler accepts the answer (0) */
+  int32_t bAnswered;  /**< 1 once the caller's answer was handled */
+  void *pOut;         /**< the caller's output record, or null */
 } TDbcRespSlot;
 
 /** An answer handler of sCallbackHandlerTable, run on the receive thread.
@@ -145,8 +166,8 @@ TTU_API extern int g_bUseTrans;
 /** The global time-out in ms (default 1000) that the local database, stores and
  * SOE calls use (DBC_SetGlobalTimeout). */
 TTU_API extern int g_nGlobalTimout;
-/** The data-center client's debug mask: bit 0 traces publishes ("topic:%s\n" and
- * "message:%s\n"), bit 1 arrivals. */
+/** The data-center client's debug mask: bit 0 traces publishes ("topic:%s\\n" and
+ * "message:%s\\n"), bit 1 arrivals. */
 TTU_API extern int g_nDebugLevel;
 /** Set by DBC_disconnect; the connection task ends when it sees it and clears
  * it. */
@@ -159,6 +180,10 @@ TTU_API extern int g_bSetSoeSub;
 /** The data-center client's record; read DBC_get_runningstate rather than
  * nRunState. */
 TTU_API extern TDbcClient sDbcClient;
+/** The answer handlers, one row per service: its id, the answer topic filter
+ * and the caller attached while an exchange waits (a last, empty row ends the
+ * table). The library owns it; the rows' caller pointers change under its
+ * hand-over lock, so apps do not write to it. */
 TTU_API extern TDbcCallbackItem sCallbackHandlerTable[DBC_HANDLER_ROWS + 1];
 
 /** @} */
@@ -169,9 +194,9 @@ TTU_API extern TDbcCallbackItem sCallbackHandlerTable[DBC_HANDLER_ROWS + 1];
 /** Starts the data-center connection.
  *
  * Takes the app name and broker address from param (when given), prints
- * "VELM DBC VERSION: %s (Build Time: %s %s)\n", the MQTT client library's
+ * "VELM DBC VERSION: %s (Build Time: %s %s)\\n", the MQTT client library's
  * version lines and the settings, starts the task "t_dbcMQTT", then sleeps
- * 1 s and returns. The task connects (clean session, keep-alive 20 s),
+ * 1 s (100 ticks of 10 ms) and returns. The task connects (clean session, keep-alive 20 s),
  * subscribes to "+/APP/#" and the four notification filters (and to other
  * apps' SOE requests in receiving mode), sets the running state to 1, and
  * after a loss tries again every 3 s until DBC_disconnect. A connection
@@ -240,7 +265,7 @@ TTU_API void DBC_disconnect(void);
  *         0 when one still runs at the time-out (it goes on ending: call
  *         again to wait for it) */
 TTU_API int DBC_disconnect_wait(int timeoutMs);
-/** Prints the MQTT client library's version information, one "%s:%s\n" line per
+/** Prints the MQTT client library's version information, one "%s:%s\\n" line per
  * entry, then an empty line. */
 TTU_API void DBC_PrintMQTTVersion(void);
 /** @return the address of sDbcClient */
@@ -260,7 +285,7 @@ TTU_API void SetSubDatabaseSOE(void);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered; -1 not connected or not sent; -2 no answer in time.
- *         Error line "[APP] DBC_get_version() error!\n" */
+ *         Error line "[APP] DBC_get_version() error!\\n" */
 TTU_API int DBC_get_version(TDbcVersion *version, int timeoutMs);
 
 /** @} */
@@ -341,7 +366,7 @@ TTU_STATIC_ASSERT(sizeof(TDbcChildModel) == 68 + 8330 * DBC_CHILD_ITEMS_MAX, "TD
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
  *        without one; -2 no answer in time.
- *         Error line "[APP] DBC_get_modelschema() error!\n" */
+ *         Error line "[APP] DBC_get_modelschema() error!\\n" */
 TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs);
 /** Reads one model.
  * @param model the model's name
@@ -351,7 +376,7 @@ TTU_API int DBC_get_modelschema(TDbcModelSchema *schema, int timeoutMs);
  *        record not filled
  * @return 0 answered; -1 not connected, not sent or answered without a body; -2
  *        no answer in time.
- *         Error line "[APP] DBC_get_model() error!\n" */
+ *         Error line "[APP] DBC_get_model() error!\\n" */
 TTU_API int DBC_get_model(const char *model, TDbcModel *out, int timeoutMs);
 /** Reads one model with every item, allocated.
  * @param model the model's name
@@ -362,7 +387,7 @@ TTU_API int DBC_get_model(const char *model, TDbcModel *out, int timeoutMs);
  *        record not filled
  * @return 0 answered; -1 not connected, not sent, answered without a body or
  *         memory ran out; -2 no answer in time. Error line "[APP]
- * DBC_get_model_v2() error!\n" */
+ * DBC_get_model_v2() error!\\n" */
 TTU_API int DBC_get_model_v2(const char *model, TDbcModelV2 *out, int timeoutMs);
 /** Frees pItems and leaves the record empty (null pointer, count 0).
  * @param model a record filled by DBC_get_model_v2, or null
@@ -373,19 +398,19 @@ TTU_API int DBC_free_model_v2(TDbcModelV2 *model);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused (an unknown model
  *         is refused); -2 no answer in time. Error line "[APP]
- * DBC_delete_model() error!\n" */
+ * DBC_delete_model() error!\\n" */
 TTU_API int DBC_delete_model(const char *model, int timeoutMs);
 /** Creates or replaces a model: "model" and the first nCount items (at most
  * DBC_MODEL_ITEMS_MAX).
  * @param model the model
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused (then also
- *         "s_database_setmodel_handler FAIL!!!\n"); -2 no answer in time.
- *         Error line "[APP] DBC_set_model() error!\n" */
+ *         "s_database_setmodel_handler FAIL!!!\\n"); -2 no answer in time.
+ *         Error line "[APP] DBC_set_model() error!\\n" */
 TTU_API int DBC_set_model(const TDbcModel *model, int timeoutMs);
 /** Sends the JSON text as it is as a set-model request and waits for the answer
  * carrying token (the token the text holds). No error line except
- * "s_wait_callback_respone FAIL!!!\n" when the publish fails.
+ * "s_wait_callback_respone FAIL!!!\\n" when the publish fails.
  * @param text the whole request; an empty text sends nothing and gives 0
  * @param token the token the text carries
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
@@ -398,8 +423,8 @@ TTU_API int DBC_set_model_bystring(const char *text, const char *token, int time
  * @param path the model file
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return as DBC_set_model_bystring; -1 also when the file cannot be read
- *         ("LoadFromFile %s FAIL !!! \n") or is not one JSON object
- *         ("DBC_setmodel_byfile parse %s FAIL !!! \n") */
+ *         ("LoadFromFile %s FAIL !!! \\n") or is not one JSON object
+ *         ("DBC_setmodel_byfile parse %s FAIL !!! \\n") */
 TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs);
 /** Sets a child model: "modelname" and one selection object per item.
  * @param model the child model (at most DBC_CHILD_ITEMS_MAX selections of
@@ -407,14 +432,14 @@ TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no answer in
  *        time.
- *         Error line "[APP] DBC_setchildmode() error!\n" */
+ *         Error line "[APP] DBC_setchildmode() error!\\n" */
 TTU_API int DBC_set_childmode(const TDbcChildModel *model, int timeoutMs);
 /** Deletes a child model.
  * @param name the child model's name
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no answer in
  *        time.
- *         Error line "[APP] DBC_setchildmode() error!\n" */
+ *         Error line "[APP] DBC_setchildmode() error!\\n" */
 TTU_API int DBC_delete_childmode(const char *name, int timeoutMs);
 
 /** @} */
@@ -648,8 +673,8 @@ TTU_API int DBC_get_guid(const TDbcDevInfo *dev, TDbcGuid *out, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
- *         without one ("mqtt gethookup json packet error\n"); -2 no answer in
- *         time. Error line "[APP] DBC_getattachdevice() error!\n" */
+ *         without one ("mqtt gethookup json packet error\\n"); -2 no answer in
+ *         time. Error line "[APP] DBC_getattachdevice() error!\\n" */
 TTU_API int DBC_get_attachdevice(TDbcAttach *out, int timeoutMs);
 /** Lists every attached device, allocated.
  * @param out an empty record: receives every app and device, released with
@@ -798,7 +823,7 @@ TTU_API int DBC_set_698Param(const TDbc698Param *param, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered; -1 not connected or not sent; -2 no answer in time.
- *         Error line "[APP] DBC_set698param() error!\n" */
+ *         Error line "[APP] DBC_set698param() error!\\n" */
 TTU_API int DBC_get_698Param(const TDbc698Query *query, TDbc698Value *out, int timeoutMs);
 
 /** @} */
@@ -991,8 +1016,8 @@ TTU_API int DBC_app_sub(const TDbcAppSub *sub, int timeoutMs);
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered (a "body" list); -1 not connected, not sent or answered
- *         without one ("mqtt getrealtime json packet error\n"); -2 no answer in
- *         time. Error line "[APP] DBC_getrealtimedata() error!\n" */
+ *         without one ("mqtt getrealtime json packet error\\n"); -2 no answer in
+ *         time. Error line "[APP] DBC_getrealtimedata() error!\\n" */
 TTU_API int DBC_get_realtimedata_mask(const TDbcRtData *req, TDbcRtData *out, int mask,
                                       int timeoutMs);
 /** As DBC_get_realtimedata_mask with every device and point of the answer
@@ -1719,6 +1744,10 @@ TTU_API int DBC_set_SubEvtRpt(const TDbcKey64List *events, int timeoutMs);
 
 /** @name Notifications and SOE requests */
 /** @{ */
+/* Notifications are published without waiting for anything; the kinds an app
+ * registered a callback for are handed to it on the receive thread of the
+ * data-center connection (see the file comment). The texts and records a
+ * callback receives live only until it returns: copy what is kept. */
 
 #define DBC_NOTIFY_PAIRS_MAX 128   /**< pairs of a TDbcParamNotify */
 
@@ -1755,16 +1784,20 @@ TTU_STATIC_ASSERT(sizeof(TDbcParamNotify) == 8 + 128 * DBC_NOTIFY_PAIRS_MAX,
 TTU_STATIC_ASSERT(sizeof(TDbcDevCtrl) == 264, "TDbcDevCtrl is 264 bytes");
 
 /** Callback of a "parameter" notification (another app changed a device's
- * parameters).
+ * parameters); runs on the connection's receive thread, the texts valid until
+ * it returns.
  * @param model the topic's sixth level
  * @param dev the topic's seventh level */
 typedef void (*TDbcParamChangedFunc)(const char *model, const char *dev);
-/** Callback of a "parameter_read" or "parameter_write" notification.
+/** Callback of a "parameter_read" or "parameter_write" notification; runs
+ * on the connection's receive thread, the texts and the record valid until it
+ * returns.
  * @param model the topic's sixth level
  * @param dev the topic's seventh level
  * @param notify the pairs, and whether it is a request or a response */
 typedef void (*TDbcParamNotifyFunc)(const char *model, const char *dev, TDbcParamNotify *notify);
-/** Callback of a "control" notification.
+/** Callback of a "control" notification; runs on the connection's receive
+ * thread, the record valid until it returns.
  * @param ctrl the model, device, command object and code, and for a response
  *        its result code */
 typedef void (*TDbcDevCtrlFunc)(TDbcDevCtrl *ctrl);
@@ -1781,13 +1814,15 @@ TTU_API extern TDbcDevCtrlFunc g_Func_NotifyDevCtrl;
 /** Registers the callback of "parameter" notifications; safe from any thread.
  * @param fn the callback; null unregisters */
 TTU_API void DBC_SetParamNotifyFunPtr(TDbcParamChangedFunc fn);
-/** Registers the callback of "parameter_read" notifications.
+/** Registers the callback of "parameter_read" notifications; safe from any
+ * thread.
  * @param fn the callback; null unregisters */
 TTU_API void DBC_SetParamReadNotifyFunPtr(TDbcParamNotifyFunc fn);
-/** Registers the callback of "parameter_write" notifications.
+/** Registers the callback of "parameter_write" notifications; safe from any
+ * thread.
  * @param fn the callback; null unregisters */
 TTU_API void DBC_SetParamWriteNotifyFunPtr(TDbcParamNotifyFunc fn);
-/** Registers the callback of "control" notifications.
+/** Registers the callback of "control" notifications; safe from any thread.
  * @param fn the callback; null unregisters */
 TTU_API void DBC_SetDevCtrlNotifyFunPtr(TDbcDevCtrlFunc fn);
 
@@ -1949,9 +1984,9 @@ TTU_STATIC_ASSERT(sizeof(TDbcFileList) == 132 + sizeof(void *), "TDbcFileList la
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once,
  *        record not filled
  * @return 0 answered with "appstatus"; -1 not connected, not sent or answered
- *         without it ("mqtt getdb json packet error\n"; the texts are filled
+ *         without it ("mqtt getdb json packet error\\n"; the texts are filled
  *         anyway); -2 no answer in time. Error line "[APP] DBC_getDBinfo()
- * error!\n" */
+ * error!\\n" */
 TTU_API int DBC_get_DBinfo(TDbcDbInfo *out, int timeoutMs);
 /** The data center's statistics: power-on time, API calls, bytes sent and
  * received, calls per second.
@@ -1965,7 +2000,10 @@ TTU_API int DBC_GetStatistics(TDbcStatistics *out, int timeoutMs);
  * -l" lines) are parsed into allocated TDbcFileEntry records.
  * @param list szName is the directory asked for; receives nCount and
  *        pEntries (from malloc: free it whenever it is not null, also after a
- *        refused listing)
+ *        refused listing). An answer overwrites pEntries without freeing
+ *        what it held: set it to null (freeing an earlier listing) before
+ *        the call; unanswered, or with a time-out of 0 or less, it stays as
+ *        it was
  * @param timeoutMs wait for the answer in ms; 0 or less: sent, 0 at once
  * @return 0 accepted; -1 not connected, not sent or refused; -2 no
  *         answer in time. Error line "[APP] DBC_GetFileList() error!\\n" */
@@ -1989,28 +2027,155 @@ TTU_API int DBC_RenameFile(const char *name, const char *newName, int timeoutMs)
 /** @name Exchange internals, exported for the library's other subsystems */
 /** @{ */
 
-/** modelDev: two consecutive 64-char texts, model first (ids 13 and 14 only). */
+/* These serve the library's own request exchanges and the SOE forwarding
+ * task; apps use the service calls above. None of them waits unless it says
+ * so, and none takes the client lock unless it says so. */
+
+/** Makes the request topic of a data-center service,
+ * "<app>/dataCenter/JSON/<kind>/request/<name>" with the client's app name
+ * (ids 13 and 14: ".../<model>/<dev>" of a report and
+ * "<app>/Broadcast/JSON/report/notification/<model>/<dev>").
+ * @param client the client whose app name is used (sDbcClient)
+ * @param id the service id of the request
+ * @param out receives the topic, cut to size - 1 characters (at most 255)
+ *        and terminated; size 0 writes nothing
+ * @param size the size of out in bytes
+ * @param modelDev for ids 13 and 14: two consecutive 64-character fields,
+ *        model first (read whole, each may be unterminated); else ignored
+ * @return 0 made; -1 client or out null, size negative, an unknown id, or
+ *         modelDev null where it is needed ("DBC_generate_publish_message_topic()
+ *         error!!!", no line end) */
 TTU_API int s_generate_publish_message_topic(TDbcClient *client, int id, char *out, int size,
                                              const char *modelDev);
+/** Makes a fresh message token, "<seconds>_<random number>", cut to fit.
+ * @param out receives the terminated token
+ * @param size the size of out in bytes
+ * @return 0 made; -1 out null or size 0 or less
+ *         ("s_DBC_generate_message_token() error!!!", no line end) */
 TTU_API int s_generate_message_token(char *out, int size);
+/** Makes the local time as "YYYY-MM-DDThh:mm:ss.mmm+0800", cut to fit.
+ * @param out receives the terminated text; null writes nothing
+ * @param size the size of out in bytes (0 or less writes nothing)
+ * @return 0, also when nothing was written */
 TTU_API int s_generate_timestamp(char *out, int size);
+/** Publishes one message on the data-center connection and waits up to 3 s
+ * for the client library to complete it (trans mode puts its two levels in
+ * front of the topic). Serialised with the other publishes by a short lock of
+ * its own, not the client lock, so a receive-thread callback may call it.
+ * @param client the client (sDbcClient)
+ * @param topic the topic
+ * @param qos the MQTT quality of service
+ * @param payload the bytes to send (read during the call only)
+ * @param length their number
+ * @param retained non-zero asks the broker to retain the message
+ * @return 0 published and completed; -1 not connected ("s_DBC_PublishMqttMsg:
+ *         NOT CONNECTED."), client or topic null, or the publish failed or
+ *         did not complete in time ("MQTTClient_waitForCompletion: FAIL!!! ") */
 TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
                                  const void *payload, int length, int retained);
+/** Makes the request text {"token", "timestamp", "body": []} of the services
+ * that send no data.
+ * @param token the message token (null: no text is made)
+ * @param timestamp the timestamp (null: the member is left out)
+ * @return the text, allocated by the JSON library: release it with cJSON_free;
+ *         null when token is null or memory runs out */
 TTU_API char *s_make_request_body_null_json_string(const char *token, const char *timestamp);
+/** Finds the row of sCallbackHandlerTable for a service id.
+ * @param id the service id
+ * @return the row (owned by the table); null for an id without one */
 TTU_API TDbcCallbackItem *s_get_callback_item_by_id(int id);
+/** Attaches a caller to the row of a service id before its request is sent:
+ * clears tag and slot, stores id, param and out in them (nResult -1, not
+ * answered) and points the row at them. The token to wait for is given to
+ * s_wait_callback_respone, which must follow on the same thread and detaches
+ * the row again; an answer arriving before that wait goes the no-caller way.
+ * Hold the client lock across both, as the exchanges do.
+ * @param id the service id
+ * @param tag the caller's tag (tag and slot null: the row is detached)
+ * @param slot the caller's slot
+ * @param param the parameter the answer handler receives in tag
+ * @param out the output record the answer handler fills (may be null) */
 TTU_API void s_set_callback_item_param(int id, TDbcReqTag *tag, TDbcRespSlot *slot, int param,
                                        void *out);
+/** Waits until the answer that carries token has been handled into slot, or
+ * the time-out has passed, then detaches the row (after this no answer
+ * touches tag, slot or out).
+ * @param id the service id
+ * @param slot the slot attached by s_set_callback_item_param
+ * @param token the request's token (64 characters count)
+ * @param timeoutMs the longest wait in ms; 0 or less looks once
+ * @param result receives the same code as the return (may be null)
+ * @return the handler's result for the answer (0 accepted, -1 refused or
+ *         unusable) when it was handled; -2 when not (no answer in time, or
+ *         slot or token null) */
 TTU_API int s_wait_callback_respone(int id, TDbcRespSlot *slot, const char *token, int timeoutMs,
                                     int *result);
+/** Tells whether an answer accepts its request.
+ * @param root the parsed answer (may be null)
+ * @return 1 when its "status" is "OK" in any letter case, else 0 */
 TTU_API int check_database_respone_ok(cJSON *root);
+/** Matches a topic against a subscription filter: "+" stands for one level
+ * of one or more characters (not an empty one), "#" for the rest of the topic;
+ * only the first 255 characters of the topic count.
+ * @param filter the filter
+ * @param topic the topic
+ * @return 1 when they match; 0 when not or either is null */
 TTU_API int s_mqtt_topic_eaqul(const char *filter, const char *topic);
+/** The body of the task "t_dbcMQTT" that DBC_mqtt_init starts: creates the
+ * MQTT client (exit(-1) when it cannot), connects, subscribes and watches the
+ * connection until DBC_disconnect, as described there. Not to be called by
+ * apps.
+ * @param arg unused
+ * @return null when the task ends */
 TTU_API void *sThread_dbc_mqtt(void *arg);
+/** The client library's arrival callback, run on its receive thread: parses
+ * the payload (an unparsable one is handed on as null and dropped), strips
+ * the trans-mode levels (dropping an arrival without them), hands the message
+ * to _DBC_MqttRecvCallback and frees message and topic. Arrivals after the
+ * teardown began are only freed.
+ * @param context unused
+ * @param topicName the topic (terminated; freed here)
+ * @param topicLen unused
+ * @param message the MQTTClient_message (freed here)
+ * @return 1: the message is consumed */
 TTU_API int msgarrvd(void *context, char *topicName, int topicLen, void *message);
+/** The client library's connection-loss callback: sets the running state to
+ * 0, which wakes "t_dbcMQTT" to connect again; prints "\\nConnection lost\\n"
+ * and the cause.
+ * @param context unused
+ * @param cause the cause, or null */
 TTU_API void connlost(void *context, char *cause);
+/** The client library's delivery callback: prints "Message with token value
+ * %d delivery confirmed\\n".
+ * @param context unused
+ * @param token the delivery token */
 TTU_API void delivered(void *context, int token);
+/** Dispatches one arrival, on the receive thread: another app's SOE request
+ * (in receiving mode) goes to the SOE queues, the four notification kinds to
+ * their callbacks, everything else to the matching rows of
+ * sCallbackHandlerTable (an answer fills a waiting caller's record only when
+ * it carries that caller's token).
+ * @param topic the topic without trans-mode levels
+ * @param root the parsed message (null: dropped)
+ * @return 0 */
 TTU_API int _DBC_MqttRecvCallback(const char *topic, cJSON *root);
+/** Subscribes the live connection to other apps' SOE requests
+ * ("+/set/request/database/SOE"; sets g_bSetSoeSub when done). Takes the
+ * client lock.
+ * @return 0 subscribed; the client library's error code otherwise (also when
+ *         there is no connection) */
 TTU_API int SubDatabaseSOETitle(void);
+/** Subscribes the live connection to the four notification kinds. Takes the
+ * client lock.
+ * @return the client library's code of the last subscription (0 done) */
 TTU_API int SubNotifyParamChangeTitle(void);
+/** The answer handler of the version service (row 0): fills the waiting
+ * caller's TDbcVersion from "version" and "Compatible".
+ * @param topic the answer's topic
+ * @param root the parsed answer
+ * @param tag the waiting caller's tag, or null
+ * @param slot the waiting caller's slot, or null
+ * @return 0 */
 TTU_API int32_t s_database_getversion_handler(const char *topic, cJSON *root, TDbcReqTag *tag,
                                               TDbcRespSlot *slot);
 
@@ -2022,19 +2187,23 @@ typedef enum TDbcOutcome {
   DBC_OUTCOME_NOT_BUILT = 2,      /**< topic, token, timestamp or body not made */
   DBC_OUTCOME_PUBLISH_FAILED = 3, /**< the publish failed */
   DBC_OUTCOME_REFUSED = 4,        /**< answered, and the answer was refused */
-  DBC_OUTCOME_NO_ANSWER = 5       /* no answer within the time-out */
+  DBC_OUTCOME_NO_ANSWER = 5       /**< no answer within the time-out */
 } TDbcOutcome;
 
 /** 1 for the outcomes after which the same request may succeed later (not
  * connected, publish failed, no answer), else 0. */
 TTU_API int s_outcome_is_transport_failure(TDbcOutcome outcome);
 
+struct TSoe;
 /** Stores one queued SOE record in the data center as RDB_AddActSoeToDB
  * (action non-zero) or RDB_AddDiSoeToDB does: one exchange with a 1 s
  * time-out on the calling thread. Result 0, -1 or -2 as theirs; *outcome
  * (when given) receives how the exchange ended. Used by the SOE forwarding
- * task. */
-struct TSoe;
+ * task.
+ * @param soe the queued record
+ * @param action non-zero for an action SOE, 0 for a DI SOE
+ * @param outcome receives how the exchange ended (may be null)
+ * @return 0 accepted; -1 not connected, not sent or refused; -2 no answer */
 TTU_API int s_send_queued_soe(const struct TSoe *soe, int action, TDbcOutcome *outcome);
 
 /** Sleeps until the data-center client is connected (running state 1) or
