@@ -55,7 +55,7 @@ typedef struct TSoe {
   char name[64];      /**< point or event name (both unterminated when full) */
   uint8_t value;      /**< new state */
   uint8_t extCount;   /**< ACTION: used entries of ext, 0 to 16 */
-  TSoeExtData ext[SOE_EXT_MAX];
+  TSoeExtData ext[SOE_EXT_MAX]; /**< ACTION: the extra values */
 } TSoe;
 
 /** An event record: the payload of a UNION SOE record, and the row of the
@@ -71,7 +71,7 @@ typedef struct TEvent {
  * released when the record's queue slot is overwritten. */
 typedef struct TSoeUnion {
   uint8_t kind; /**< SOE_KIND_UNION */
-  TEvent *event;
+  TEvent *event; /**< the event carried (unaligned: read it with TSoe_GetEvent) */
 } TSoeUnion;
 
 #pragma pack(pop)
@@ -165,7 +165,7 @@ typedef struct TSoeQueue {
 
 /** The SOE database: the four queues and the two readers opened at start. */
 typedef struct TSoeDB {
-  TSoeQueue queues[SOE_QUEUE_COUNT];
+  TSoeQueue queues[SOE_QUEUE_COUNT]; /**< indexed by SOE_QUEUE_* */
   uint16_t debugHandle; /**< reader "DEBUG" */
   uint16_t zxdbHandle;  /**< reader "ZXDB", used by the forwarding task */
 } TSoeDB;
@@ -643,8 +643,8 @@ typedef struct TFrzTask {
   OslClock startTime;           /**< periods are counted from it */
   uint8_t periodValue;          /**< 0 switches the task off */
   uint8_t periodUnit;           /**< 1, 2 minute, 3 hour, 4 day, 5 30 days; 0 off */
-  uint8_t itemCount;
-  TMeasDef *items;
+  uint8_t itemCount;            /**< entries of items */
+  TMeasDef *items;              /**< the task's points, the app's */
 } TFrzTask;
 
 /** One point of a task's report data; value is a zero-filled buffer of the
@@ -850,6 +850,7 @@ TTU_STATIC_ASSERT(sizeof(T_SCU_Ram) == OOP_VALUE_AREA + OOP_ITEM_MAX * 2 * sizeo
 /** The object table, in row order (energy 0-40, demand 41-80,
  * instantaneous 81-106); g_objValDescCount is 107. */
 TTU_API extern const TObjValDesc g_objValDesc[OOP_OBJ_COUNT];
+/** The rows of g_objValDesc: 107. */
 TTU_API extern const int32_t g_objValDescCount;
 /** The RAM; null before OOP_InitScuRam, then owned by the library for the
  * life of the process (never freed). */
@@ -995,8 +996,9 @@ TTU_STATIC_ASSERT(sizeof(TSoeJournal) == HDB104_SOE_IMAGE_SIZE, "TSoeJournal is 
 TTU_STATIC_ASSERT(offsetof(TLogJournal, items) == 4, "TLogJournal layout");
 TTU_STATIC_ASSERT(sizeof(TLogJournal) == HDB104_LOG_IMAGE_SIZE, "TLogJournal is 77828 bytes");
 
-/** The journals: zeroed at start, then as loaded and appended. */
+/** The SOE journal: zeroed at start, then as loaded and appended. */
 TTU_API extern TSoeJournal g_Save_SOE_Bin;
+/** The operation log: zeroed at start, then as loaded and appended. */
 TTU_API extern TLogJournal g_Save_LogSOE_Bin;
 
 struct T104Db;

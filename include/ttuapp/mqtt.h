@@ -304,7 +304,7 @@ typedef struct TAXDRDataCell {
   int32_t length;   /**< bytes of the response */
 } TAXDRDataCell;
 
-TTU_API extern TList g_ReqJobList;   /**< of TJobNode, in creation order */
+TTU_API extern TList g_ReqJobList;   /**< of TJobNode, in creation order; walk it only with g_SemJobList held */
 TTU_API extern OslSem *g_SemJobList; /**< guards g_ReqJobList */
 
 /* Requests; time-outs in ms. A response is matched by its whole token, the
@@ -954,11 +954,11 @@ TTU_API char *GetZxCodeDesc(const cJSON *answer, TZxCodeDesc *out);
 /** One captured frame. data is a heap block of len bytes owned by the node:
  * once queued, by the ring; once taken from it, by the taker (free()). */
 typedef struct TFrameNode {
-  char port[32];
-  OslClock clock;
-  uint8_t type;
-  uint16_t len;
-  unsigned char *data;
+  char port[32];       /**< the port's name; unterminated when all 32 bytes are used */
+  OslClock clock;      /**< capture time */
+  uint8_t type;        /**< the app's frame type (sent as a decimal text) */
+  uint16_t len;        /**< bytes of data */
+  unsigned char *data; /**< heap block of len bytes (null when len is 0) */
 } TFrameNode;
 
 /** A ring of frames with one reader; at most slotCount - 1 unread frames
@@ -967,12 +967,12 @@ typedef struct TFrameNode {
  * one process-wide ring lock, so producers on any threads and a reader may
  * use a ring at once; fields are read through the operations. */
 typedef struct TFrameQueue {
-  uint16_t slotCount;
-  int16_t oldestIndex;
-  uint16_t writeIndex;
-  TFrameNode *items;
-  int16_t readIndex;
-  char appName[64];
+  uint16_t slotCount;   /**< slots of items */
+  int16_t oldestIndex;  /**< slot of the oldest frame kept */
+  uint16_t writeIndex;  /**< slot the next frame goes to */
+  TFrameNode *items;    /**< slotCount slots */
+  int16_t readIndex;    /**< slot of the next unread frame */
+  char appName[64];     /**< the app's name for frame_ctrl (g_FrameMonitor) */
   uint8_t initMark; /**< 'U' once FrameM_Init has run */
   uint8_t enable;   /**< frames are queued only while it is not 0; atomic */
 } TFrameQueue;
