@@ -102,10 +102,11 @@ static inline TEvent *TSoe_GetEvent(const TSoe *soe) {
   return u.event;
 }
 
-/** Prints one record to standard output, without a line end: the time and
- * device, then for DI_EVT the name and value, for ACTION each extra value
- * as "name = val" lines, for UNION the event pointer in hexadecimal. A null
- * record or an unknown kind prints nothing.
+/** Prints one record to standard output. DI_EVT: time, device, name and
+ * value on one line left open; ACTION: time and device, then one
+ * "name = val" line per extra value; UNION: "RTDB_HY_RPT_TYPE: 0x%08X " with
+ * the event pointer (its low 32 bits). A null record or an unknown kind
+ * prints nothing.
  * @param soe the record */
 TTU_API void TSoe_Print(const TSoe *soe);
 
@@ -729,8 +730,12 @@ TTU_API uint32_t GetPeriodMinute(uint8_t periodValue, uint8_t periodUnit);
  * are a multiple of the period's minutes; 0 when value or unit is 0. */
 TTU_API int IsTimeExpire(uint32_t now, const OslClock *start, uint8_t periodValue,
                          uint8_t periodUnit);
-/** Takes a snapshot of the task's points now (getMeasItemValue per point)
- * and appends it to its store: 1 stored, 0 not (unknown task included). */
+/** Takes a snapshot of the task's points now and appends it to its store.
+ * Every value is read afresh through getMeasItemValue (by default one
+ * blocking data-center read per point); the values held in the task's
+ * report data (HDB_Update_Freeze_Data) are not what is stored. Prints
+ * "Get Freeze Task: ..." and "Insert FreezeData Task: ..." lines.
+ * @return 1 stored, 0 not (unknown task included) */
 TTU_API int HDB_Freeze_Task(const char *name);
 /** Refreshes the task's report data, one data-center read per device: 0 for
  * an unknown task, else 1. Values the answer lacks keep their text. */
