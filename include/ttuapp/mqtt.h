@@ -178,8 +178,9 @@ TTU_API extern TMqttArrivedUserCb g_MqttArrivedUserCb;
  * @return the task's entry; null for a null param, a second call (once per
  *         process, also after MQTT_Disconnect) or when the task cannot start */
 TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param);
-/** Asks "t_MQTT" to end and returns at once: waiting requests return 0 at
- * once, later calls return 0 (publishes a failure code), then the
+/** Asks "t_MQTT" to end and returns at once. As the task ends, waiting
+ * requests return 0 without waiting out their time-outs, later calls return
+ * 0 (publishes a failure code), then the
  * subscriptions, the connection, the asynchronous jobs (without their
  * callbacks) and the locks go. Nothing when the framework is not running.
  * The framework cannot be started again. */
