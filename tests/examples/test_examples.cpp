@@ -24,7 +24,6 @@ struct Example {
   std::vector<std::string> args;  // after the broker address; "@DATA" the examples
                                   // sources, "@HISTORY" a fresh history directory
   bool sim;                       // needs ttusim
-  bool cross;                     // may run under a cross build's emulator
   std::vector<std::string> expect;
   AfterRun after;
 };
@@ -42,48 +41,46 @@ void StoresFiles(const storetest::HistoryDir &dir) {
                  R"({"tag":"Ia","val":"12.04"}]}])"}}));
 }
 
-// The framework examples are run natively only, as they always were; the
-// others run under the emulator too.
 const Example kExamples[] = {
-    {"demo_app", {"demoAppTest"}, true, true,
+    {"demo_app", {"demoAppTest"}, true,
      {"demo finished: every step ok", "ttuapp @VERSION", "  version ", "device information                 ok",
       "  Ua   = 231.5"},
      nullptr},
-    {"framework_demo", {"frameDemo"}, true, false,
+    {"framework_demo", {"frameDemo"}, true,
      {"framework demo finished: every step ok", "serial number SIM0000000001, ESN ESN0000000000001",
       "0.0.0.0/0.0.0.0 via 192.168.1.1", "frames at the log server    2"},
      nullptr},
-    {"meter_demo", {"meterDemo"}, true, false,
+    {"meter_demo", {"meterDemo"}, true,
      {"framework: meter real-time values        ok", "  Ua   = 231.5    quality 0",
       "framework: meter history (total)         ok", "  EQa  = 812.09",
       "meter demo finished: every step ok"},
      nullptr},
-    {"soe_demo", {"soeDemoTest"}, true, true,
+    {"soe_demo", {"soeDemoTest"}, true,
      {"soe demo finished: every step ok", "  unread: DI_EVT 1, ACTION 1, all 2",
       "  ACTION soeDemoFeeder_1 overcurrentTrip = 1, 2 extra values",
       "  soeDemoFeeder_1 overcurrentTrip at ", "door still queued, not sent"},
      nullptr},
-    {"rdb_demo", {"rdbDemoTest", "@DATA"}, true, true,
+    {"rdb_demo", {"rdbDemoTest", "@DATA"}, true,
      {"rdb demo finished: every step ok", "5 telemetry (YC), 2 telesignal (YX), 3 settings",
       " breaker at "},  // the SOE record read back
      nullptr},
-    {"rdb104_demo", {"rdb104DemoTest", "@DATA"}, true, true,
+    {"rdb104_demo", {"rdb104DemoTest", "@DATA"}, true,
      {"rdb104 demo finished: every step ok",
       "list station104: 3 devices; 6 YC, 4 YX, 2 DD, 2 YK, 2 parameters", "-> demo104Meter_",
       "CTRatio now 600"},
      nullptr},
     // No broker is needed: the address argument is not used.
-    {"composite_demo", {"compositeDemoTest", "@DATA"}, false, true,
+    {"composite_demo", {"compositeDemoTest", "@DATA"}, false,
      {"composite demo finished: every step ok", "解析配置文件成功!", "-> trip=1 ",
       "Uavg=244 overvoltage=1"},
      nullptr},
-    {"stores_demo", {"storesDemo", "@HISTORY"}, true, true, {"stores demo: all steps ok"},
+    {"stores_demo", {"storesDemo", "@HISTORY"}, true, {"stores demo: all steps ok"},
      StoresFiles},
-    {"objects_demo", {"objectsDemoTest"}, true, true,
+    {"objects_demo", {"objectsDemoTest"}, true,
      {"objects demo finished: every step ok", "  first energy object: OAD ",
       "  value      10 11 12 13"},
      nullptr},
-    {"services_cco_demo", {"ccoDemo"}, true, false,
+    {"services_cco_demo", {"ccoDemo"}, true,
      {"field demo finished: every step ok", "  000000000008 tei   9",
       "frame relayed to the first meter   ok", "virtual port RS485-2 echo          ok"},
      nullptr},
@@ -100,7 +97,6 @@ TEST_P(ExampleRun, FinishesWithEveryStepOk) {
 #else
   const Example &ex = GetParam();
   const std::string emulator = TTU_EXAMPLES_EMULATOR;
-  if (!ex.cross && !emulator.empty()) GTEST_SKIP() << "run natively only";
 
   ttutest::Broker broker;
   ttutest::Process sim;
