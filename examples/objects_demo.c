@@ -71,6 +71,7 @@ int main(int argc, char **argv) {
     transfer();
 
   step("disconnect", MQTT_Disconnect_wait(3000) == 1);
-  printf("\nobjects demo %s\n", s_failures == 0 ? "finished: every step ok" : "finished with failures");
+  printf("\nobjects demo %s\n",
+         s_failures == 0 ? "finished: every step ok" : "finished with failures");
   return s_failures == 0 ? 0 : 1;
 }

@@ -43,8 +43,8 @@ void StoresFiles(const storetest::HistoryDir &dir) {
 
 const Example kExamples[] = {
     {"demo_app", {"demoAppTest"}, true,
-     {"demo finished: every step ok", "ttuapp @VERSION", "  version ", "device information                 ok",
-      "  Ua   = 231.5"},
+     {"demo finished: every step ok", "ttuapp @VERSION", "  version ",
+      "device information                 ok", "  Ua   = 231.5"},
      nullptr},
     {"framework_demo", {"frameDemo"}, true,
      {"framework demo finished: every step ok", "serial number SIM0000000001, ESN ESN0000000000001",
@@ -105,7 +105,9 @@ TEST_P(ExampleRun, FinishesWithEveryStepOk) {
 
   std::vector<std::string> args{ex.sim ? broker.address() : "tcp://127.0.0.1:1"};
   for (const std::string &a : ex.args)
-    args.push_back(a == "@DATA" ? TTU_EXAMPLES_DATA : a == "@HISTORY" ? history.root().string() : a);
+    args.push_back(a == "@DATA"      ? std::string(TTU_EXAMPLES_DATA)
+                   : a == "@HISTORY" ? history.root().string()
+                                     : a);
   const std::string program = std::string(TTU_EXAMPLES_DIR) + "/" + ex.name;
   ttutest::Process app;
   if (emulator.empty()) {
