@@ -291,7 +291,7 @@ TTU_API int FrameM_Init(const char *appName, int slotCount) {
   }
   Osl_TaskSpawn("t_sendFrame", 99, 8192, TaskFrame_Send, nullptr);
   StoreByte(g_FrameMonitor.initMark, TTU_FRAME_INIT_MARK);
-  MQTT_AddSubscribe(ttu::wire::TransFilter(TTU_FRAME_CTRL_FILTER).c_str(), 0);
+  MQTT_AddSubscribe(TTU_FRAME_CTRL_FILTER, 0);  // it adds the trans-mode levels itself
   MQTT_AddOnEventCb(OnMqttUserCb_Mgnt_Frame);
   return 1;
 }

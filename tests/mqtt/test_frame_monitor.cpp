@@ -309,6 +309,22 @@ TEST_F(FrameMonitor, FrameCtrlSwitchesMonitoring) {
   EXPECT_NE(FrameM_EnableFrameMonitor(nullptr, 1), 0);
 }
 
+// In trans mode the frame_ctrl notifications come under the user and
+// terminal levels and still switch monitoring.
+TEST_F(FrameMonitor, FrameCtrlArrivesInTransMode) {
+  DBC_SetRunMode(1);
+  transPrefix = "USERID/TTUID/";
+  Start();
+  MQTT_AddOnRequestCb(RecordRequest);
+  ASSERT_EQ(FrameM_Init("app1", 8), 1);
+  Settle();
+  peer->publish("USERID/TTUID/app2/notify/event/*/frame_ctrl",
+                R"({"token":"c1","timestamp":"t","body":{"appName":"app1","enable":1}})");
+  ASSERT_TRUE(FlushPeer());
+  EXPECT_TRUE(WaitUntil([] { return Enabled() == 1; }, seconds(5)));
+  DBC_SetRunMode(0);
+}
+
 TEST_F(FrameMonitor, ManyProducersOnASmallRing) {
   Start({"--quiet"});
   std::atomic<long> received{0}, mismatched{0};

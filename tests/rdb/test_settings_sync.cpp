@@ -198,6 +198,10 @@ TEST_F(Settings, RegistrationGivesTheDeviceName) {
   EXPECT_EQ(Get(guid.szDev).rfind("meter_", 0), 0u);
   EXPECT_NE(Get(guid.szDev), dev);
   EXPECT_FALSE(Get(guid.szGuid).empty());
+  // The sniffer may see the two GUID requests so far after their answers.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Seen("app1/dataCenter/JSON/get/request/guid").size() == 2; },
+      std::chrono::seconds(5)));
   sniff->clear();
   memset(&guid, 0, sizeof guid);
   EXPECT_EQ(DBC_RegDevInst("nomodel", "p", "a", "d", "m", 0, &guid), -1);

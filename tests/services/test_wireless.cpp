@@ -303,8 +303,11 @@ TEST_F(Wireless, TimeOutsLeaveTheRecord) {
   net.moduleNumber = 0x5A5A5A5A;
   EXPECT_TRUE(Unchanged(net));
 
-  // A time-out of 0 publishes and fails at once, answered or not.
+  // A time-out of 0 publishes and fails at once when the answer is not
+  // already there (it is delayed here: a fast answer taken by the receive
+  // thread before the one check would count).
   Control(R"({"cmd":"clear"})");
+  Control(R"({"cmd":"fault","service":"wirelessDCM/moduleInfo","mode":"delay","arg":300})");
   peer->clear();
   TWlModuleInfo &info = Fresh(g_info);
   const auto t1 = steady_clock::now();

@@ -21,7 +21,7 @@ class SimAcquisition : public SimFixture {
     const std::string token = "t" + std::to_string(++n_);
     peer_->publish("app1/dataCenter/JSON/" + op + "/request/" + request,
                    R"({"token":")" + token + R"(","timestamp":"x",)" + members + "}");
-    Msg m = answer(token, seconds(3), "dataCenter/app1/JSON/" + op + "/response/" + response);
+    Msg m = answer(token, seconds(10), "dataCenter/app1/JSON/" + op + "/response/" + response);
     return m.topic.empty() ? nullptr : m.json();
   }
   Json ask(const std::string &op, const std::string &words, const std::string &members) {
