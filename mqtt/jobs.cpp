@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mqtt/framework.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TList g_ReqJobList;
@@ -151,7 +152,7 @@ int RunSyncJob(const char *topic, bool axdr, const std::string &token, TJobCallb
   }
   int result = job->node.result;
   if (!done) {
-    printf("Title:%s token:%s TIMEOUT!!!\n", topic ? topic : "", job->node.token);
+    ttu::ConsolePrintf("Title:%s token:%s TIMEOUT!!!\n", topic ? topic : "", job->node.token);
     result = 0;
   }
   FreeJob(job);
@@ -344,7 +345,7 @@ TTU_API void MQTT_ProcessTimeout(void) {
     TListNode *next = lstNext(n);
     TJobNode *job = reinterpret_cast<TJobNode *>(n);
     if (Pending(job) && job->elapsed > job->timeout) {
-      printf("MQTT request token:%s TIMEOUT!!!\n", job->token);
+      ttu::ConsolePrintf("MQTT request token:%s TIMEOUT!!!\n", job->token);
       lstDelete(&g_ReqJobList, n);
       FreeJob(RecordOf(job));
     }
