@@ -1,5 +1,5 @@
 // The app log writer: one file under a named directory, lines stamped with
-// level tag and local time, echoed to stdout, rotated by size into
+// level tag and local time, echoed to the console, rotated by size into
 // base.0 .. base.(maxFileCount - 1).
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "osl/console.h"
 #include "ttuapp/osl.h"
 
 extern "C" {
@@ -138,7 +140,8 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
     }
   }
 
-  std::fputs(s_line, stdout);
+  // Echoed once the lock is released: a console sink may log through here.
+  const std::string echoed(s_line);
 
   if (g_logger_cfg.file) {
     struct stat st;
@@ -160,6 +163,7 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
   }
 
   pthread_mutex_unlock(&g_logger_cfg.mutex);
+  ttu::ConsoleWrite(echoed.data(), echoed.size());
 }
 
 }  // extern "C"

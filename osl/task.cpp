@@ -14,6 +14,7 @@
 
 #include "osl/task.h"
 #include "ttuapp/osl.h"
+#include "osl/console.h"
 
 extern "C" {
 OslTaskEntry *g_TaskList = nullptr;
@@ -51,7 +52,7 @@ void RemovePThreadTask(OslTaskEntry *entry) {
     if (*link == entry) {
       *link = entry->next;
       RetiredEntries().push_back(entry);
-      puts("RemovePThreadTask OK.");
+      ttu::ConsolePuts("RemovePThreadTask OK.");
       g_taskEnded.notify_all();
       return;
     }
@@ -110,7 +111,7 @@ OslTaskEntry *Osl_TaskSpawn(const char *name, int priority, int stackSize, OslTa
     std::lock_guard<std::mutex> guard(ttu::osl::g_taskListLock);
     ttu::osl::AppendLocked(task);
     if (pthread_create(&task->thread, &attr, ttu::osl::TaskEntry_t, task) != 0) {
-      printf("create Thread Error");
+      ttu::ConsolePrintf("create Thread Error");
     }
   }
   pthread_attr_destroy(&attr);
@@ -120,8 +121,8 @@ OslTaskEntry *Osl_TaskSpawn(const char *name, int priority, int stackSize, OslTa
 void PrintTaskList(void) {
   std::lock_guard<std::mutex> guard(ttu::osl::g_taskListLock);
   for (const OslTaskEntry *t = g_TaskList; t != nullptr; t = t->next) {
-    printf("%16s pid=0x%X StackSize=%d \n", t->name, static_cast<unsigned int>(t->priority),
-           t->stackSize);
+    ttu::ConsolePrintf("%16s pid=0x%X StackSize=%d \n", t->name,
+                       static_cast<unsigned int>(t->priority), t->stackSize);
   }
 }
 
