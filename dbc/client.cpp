@@ -340,13 +340,16 @@ TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
   msg.dup = 0;
   MQTTClient_deliveryToken dt = 0;
   int result = -1;
+  bool unconfirmed = false;
   if (MQTTClient_publishMessage(Handle(client), sent, &msg, &dt) == MQTTCLIENT_SUCCESS) {
     if (MQTTClient_waitForCompletion(Handle(client), dt, 3000) == MQTTCLIENT_SUCCESS)
       result = 0;
     else
-      ttu::ConsolePrintf("MQTTClient_waitForCompletion: FAIL!!! ");
+      unconfirmed = true;
   }
   g.unlock();
+  // Printed without the publish lock: a console sink may publish.
+  if (unconfirmed) ttu::ConsolePrintf("MQTTClient_waitForCompletion: FAIL!!! ");
   if (LoadFlag(g_nDebugLevel) & 1) {
     ttu::ConsolePrintf("topic:%s\n", sent);
     ttu::ConsolePrintf("message:%.*s\n", length, static_cast<const char *>(payload));

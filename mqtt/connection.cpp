@@ -316,16 +316,17 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
   if (!handle) return MQTTCLIENT_DISCONNECTED;
   MQTTClient_deliveryToken dt = 0;
   int rc;
+  // Traced before the publish lock is taken: a console sink may publish.
+  if (LoadInt(g_nMqttDebugLevel) & 1) {
+    ttu::ConsolePrintf("topic:%s\n", sent);
+    // Secrets (APN and pairing passwords) are masked in the trace only.
+    ttu::ConsolePrintf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
+  }
   {
     // The publish lock covers the publish itself, not the wait for a QoS > 0
     // acknowledgement: the receive thread reads that acknowledgement and may
     // itself need the lock to publish from a callback.
     SemGuard lock(g_SemMQTT);
-    if (LoadInt(g_nMqttDebugLevel) & 1) {
-      ttu::ConsolePrintf("topic:%s\n", sent);
-      // Secrets (APN and pairing passwords) are masked in the trace only.
-      ttu::ConsolePrintf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
-    }
     rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
   }
   // A refused publish has nothing to wait for; its code is the result. A

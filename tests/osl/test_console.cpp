@@ -15,11 +15,13 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "broker.h"
 #include "init_param.h"
 #include "ttuapp/dbc.h"
 #include "ttuapp/hdb.h"
@@ -153,6 +155,8 @@ const Row kRows[] = {
      false},
 };
 
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+
 class ConsoleSinkRows : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ConsoleSinkRows, FailingCallHandsItsLinesToTheSinkAlone) {
@@ -200,6 +204,7 @@ TEST(ConsoleSink, NullGivesTheStreamsBack) {
 
 // Runs f on a thread of its own; false when it has not returned within the
 // bound (a deadlock: the process is then ended, the thread cannot be joined).
+// Called while Streams captures both streams.
 bool ReturnsWithin(std::function<void()> f, seconds bound) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> ended = done->get_future();
@@ -208,7 +213,10 @@ bool ReturnsWithin(std::function<void()> f, seconds bound) {
     done->set_value();
   }).detach();
   if (ended.wait_for(bound) == std::future_status::ready) return true;
-  ADD_FAILURE() << "still running after " << bound.count() << " s";
+  // Called with both streams captured: give them back to report.
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  fprintf(stderr, "deadlock: still running after %d s\n", static_cast<int>(bound.count()));
   fflush(nullptr);
   std::_Exit(1);
 }
@@ -252,6 +260,39 @@ TEST(ConsoleSink, SinkCallingTheLibraryPrintsToStandardOutput) {
   std::stringstream text;
   text << log.rdbuf();
   EXPECT_EQ(text.str(), "from the sink 1\napp 2\nfrom the sink 1\n");
+}
+
+// An app forwarding its console over MQTT: the sink publishes each line it
+// gets, also the framework's own publish traces (debug level 1).
+struct Forwarder {
+  std::mutex mu;
+  std::vector<std::string> got;
+  static void Sink(const char *line, void *ctx) {
+    auto *self = static_cast<Forwarder *>(ctx);
+    {
+      std::lock_guard<std::mutex> g(self->mu);
+      self->got.emplace_back(line);
+    }
+    mqtt_publish("console/line", 0, line, static_cast<int>(strlen(line)));
+  }
+};
+
+TEST(ConsoleSink, SinkPublishingTheFrameworksTracesDoesNotWaitForItself) {
+  ttutest::Broker broker;
+  TDbcInitParam p = ttutest::InitParam(broker.address(), "consoleFw", 1);
+  ASSERT_NE(MQTT_Init(&p), nullptr);
+  ASSERT_TRUE(ttutest::WaitUntil([] { return MQTT_GetConnectionStatus() == 1; }, seconds(10)));
+  Forwarder f;
+  ttuapp_set_console(&Forwarder::Sink, &f);
+  Streams capture;
+  EXPECT_TRUE(ReturnsWithin([] { EXPECT_EQ(mqtt_publish("a/b", 0, "x", 1), 0); }, seconds(10)));
+  ttuapp_set_console(nullptr, nullptr);
+  const auto streams = capture.Take();
+  EXPECT_EQ(f.got, (std::vector<std::string>{"topic:a/b\n", "message:x\n"}));
+  // The sink's own publishes are traced to standard output.
+  EXPECT_EQ(streams.first,
+            "topic:console/line\nmessage:topic:a/b\n\ntopic:console/line\nmessage:message:x\n\n");
+  EXPECT_EQ(MQTT_Disconnect_wait(5000), 1);
 }
 
 // Counts whole lines; any other text handed over is a split or mixed print.
