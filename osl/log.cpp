@@ -27,6 +27,9 @@ constexpr size_t kMarkerSize = 10;   // "pid:%04d" / "tid:%04ld", cut to 9 chara
 constexpr size_t kInitPathKept = 258;
 constexpr size_t kReopenPathKept = 254;
 
+// True on a thread inside ILog_WriteLog (holding g_logger_cfg.mutex).
+thread_local bool t_writing = false;
+
 // Working storage, used only under g_logger_cfg.mutex.
 char s_content[kTextSize];
 char s_line[kTextSize];
@@ -109,7 +112,13 @@ int ILog_Init(const char *dir, const char *fileName, unsigned int level) {
 void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine,
                    const char *format, ...) {
   if (level < g_logger_cfg.level || g_logger_cfg.inited != 1) return;
-  pthread_mutex_lock(&g_logger_cfg.mutex);
+  // The console is taken before the log's lock, as a console sink that logs
+  // takes them; a line logged from inside that sink, on this thread, finds
+  // both held by its own thread's write already.
+  ttu::ConsoleHold console;
+  const bool nested = t_writing;
+  if (!nested) pthread_mutex_lock(&g_logger_cfg.mutex);
+  t_writing = true;
 
   va_list args;
   va_start(args, format);
@@ -140,8 +149,9 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
     }
   }
 
-  // Echoed once the lock is released: a console sink may log through here.
-  const std::string echoed(s_line);
+  // A line logged by the sink reuses the working storage.
+  const std::string line(s_line);
+  ttu::ConsoleWrite(line.data(), line.size());
 
   if (g_logger_cfg.file) {
     struct stat st;
@@ -158,12 +168,12 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
     g_logger_cfg.file = std::fopen(path, "a+");
   }
   if (g_logger_cfg.file) {
-    std::fputs(s_line, g_logger_cfg.file);
+    std::fputs(line.c_str(), g_logger_cfg.file);
     std::fflush(g_logger_cfg.file);
   }
 
-  pthread_mutex_unlock(&g_logger_cfg.mutex);
-  ttu::ConsoleWrite(echoed.data(), echoed.size());
+  t_writing = nested;
+  if (!nested) pthread_mutex_unlock(&g_logger_cfg.mutex);
 }
 
 }  // extern "C"

@@ -259,7 +259,53 @@ TEST(ConsoleSink, SinkCallingTheLibraryPrintsToStandardOutput) {
   std::ifstream log(dir + "/app.log");
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_EQ(text.str(), "from the sink 1\napp 2\nfrom the sink 1\n");
+  // The line the sink logged while "app 2" was being written comes first.
+  EXPECT_EQ(text.str(), "from the sink 1\nfrom the sink 1\napp 2\n");
+}
+
+// The usual app: its sink writes each console line to its log, and its
+// threads log while library calls print on others. Nothing waits for
+// itself or for another thread.
+void LogLine(const char *line, void *) { ILog_WriteLog(ILOG_INFO, 1, nullptr, 0, "%s", line); }
+
+TEST(ConsoleSink, SinkLoggingWhileThreadsLogAndPrint) {
+  const std::string dir = TempDir();
+  ASSERT_EQ(ILog_Init(dir.c_str(), "app.log", ILOG_INFO), 1);
+  const std::string missing = dir + "/missing.json";
+  constexpr int kEach = 300;
+  ttuapp_set_console(&LogLine, nullptr);
+  Streams capture;
+  EXPECT_TRUE(ReturnsWithin(
+      [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+          threads.emplace_back([] {
+            for (int i = 0; i < kEach; ++i) ILog_WriteLog(ILOG_INFO, 1, nullptr, 0, "app line\n");
+          });
+          threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) DBC_setmodel_byfile(missing.c_str(), 100);
+          });
+        }
+        for (std::thread &t : threads) t.join();
+      },
+      seconds(30)));
+  ttuapp_set_console(nullptr, nullptr);
+  const auto streams = capture.Take();
+  std::ifstream log(dir + "/app.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  const auto count = [](const std::string &in, const std::string &what) {
+    long n = 0;
+    for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string failed = "LoadFromFile " + missing + " FAIL !!! \n";
+  // An app line is logged, then logged again by the sink it was echoed to
+  // (that copy's echo, from inside the sink, goes to standard output).
+  EXPECT_EQ(count(text.str(), "app line\n"), 2 * 2 * kEach);
+  EXPECT_EQ(count(text.str(), failed), 2 * kEach);
+  EXPECT_EQ(count(streams.first, "app line\n"), 2 * kEach);
+  EXPECT_EQ(count(streams.first, failed), 2 * kEach);
 }
 
 // An app forwarding its console over MQTT: the sink publishes each line it
