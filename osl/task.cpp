@@ -29,7 +29,12 @@ namespace {
 
 std::mutex g_taskListLock;
 // Notified (under g_taskListLock) whenever an ending task left the list.
-std::condition_variable g_taskEnded;
+// Never destroyed: a detached task may still be notifying while the
+// process exits.
+std::condition_variable &TaskEnded() {
+  static auto *ended = new std::condition_variable;
+  return *ended;
+}
 
 // Entries of ended tasks are kept (callers may still hold the pointer that
 // Osl_TaskSpawn returned); this keeps them reachable instead of leaked.
@@ -53,7 +58,7 @@ void RemovePThreadTask(OslTaskEntry *entry) {
       *link = entry->next;
       RetiredEntries().push_back(entry);
       ttu::ConsolePuts("RemovePThreadTask OK.");
-      g_taskEnded.notify_all();
+      TaskEnded().notify_all();
       return;
     }
   }
@@ -78,7 +83,7 @@ bool WaitTaskEnded(const OslTaskEntry *task, std::chrono::steady_clock::time_poi
     return false;
   };
   std::unique_lock<std::mutex> guard(g_taskListLock);
-  return g_taskEnded.wait_until(guard, deadline, [&] { return !listed(); });
+  return TaskEnded().wait_until(guard, deadline, [&] { return !listed(); });
 }
 
 }  // namespace ttu::osl
