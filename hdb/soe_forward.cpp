@@ -12,6 +12,7 @@
 #include "dbc/waits.h"
 #include "hdb/soe_queue.h"
 #include "ttuapp/dbc.h"
+#include "osl/console.h"
 
 namespace ttu::hdb {
 namespace {
@@ -34,9 +35,9 @@ bool ForwardQueue(int queue, TSoe *soe) {
     if (SoeStopRequested()) return true;
     memset(soe, 0, sizeof *soe);
     if (!PeekNextSoe(handle, queue, soe, &ticket)) return true;
-    printf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
-                  : "Save DI Soe: dev=%s name=%s state=%d \n",
-           Text(soe->dev).s, Text(soe->name).s, soe->value);
+    ttu::ConsolePrintf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
+                              : "Save DI Soe: dev=%s name=%s state=%d \n",
+                       Text(soe->dev).s, Text(soe->name).s, soe->value);
     TDbcOutcome outcome = DBC_OUTCOME_NOT_BUILT;
     s_send_queued_soe(soe, action ? 1 : 0, &outcome);
     if (s_outcome_is_transport_failure(outcome)) return false;

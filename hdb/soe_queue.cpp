@@ -17,6 +17,7 @@
 #include "osl/task.h"
 #include "wire/text.h"
 #include "ttuapp/dbc.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TSoeDB g_SOE_DB;
@@ -377,7 +378,7 @@ TTU_API int32_t TSoeDB_Init(void) {
 
 TTU_API int32_t RDB_Init(void) {
   const int32_t ok = TSoeDB_Init();
-  printf(ok ? "初始化本地内存库成功. " : "初始化本地内存库失败！");
+  ttu::ConsolePrintf(ok ? "初始化本地内存库成功. " : "初始化本地内存库失败！");
   return ok;
 }
 
@@ -397,7 +398,7 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   if (!receiveMode)
     OpenJournal();
   else if (!JournalPath().empty())
-    printf("SOE journal %s: not used in receiving mode\n", JournalPath().c_str());
+    ttu::ConsolePrintf("SOE journal %s: not used in receiving mode\n", JournalPath().c_str());
   s.initialised.store(true, std::memory_order_release);
   if (receiveMode) {
     SetSubDatabaseSOE();
@@ -570,11 +571,11 @@ TTU_API void TSoeQueue_Print(TSoeQueue *queue) {
   if (!queue) return;
   const int handle = g_SOE_DB.debugHandle;
   const char *name = queue->kind < SOE_QUEUE_COUNT ? kQueueNames[queue->kind] : "";
-  printf("%s: 未读事件数目：%d \n", name, TSoeQueue_GetUnreadEventNum(queue, handle));
+  ttu::ConsolePrintf("%s: 未读事件数目：%d \n", name, TSoeQueue_GetUnreadEventNum(queue, handle));
   TSoe soe;
   while (TSoeQueue_GetEvent(queue, handle, &soe)) {
   }
-  printf("\n");
+  ttu::ConsolePrintf("\n");
 }
 
 }  // extern "C"

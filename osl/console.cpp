@@ -17,7 +17,7 @@ namespace ttu {
 namespace {
 
 struct Console {
-  std::mutex mu;
+  std::recursive_mutex mu;  // recursive for ConsoleHold
   TtuConsoleSink sink = nullptr;
   void *ctx = nullptr;
 };
@@ -34,7 +34,7 @@ thread_local bool t_inSink = false;
 bool ToSink(const char *text, size_t length) {
   if (t_inSink) return false;
   Console &c = TheConsole();
-  std::lock_guard<std::mutex> g(c.mu);
+  std::lock_guard<std::recursive_mutex> g(c.mu);
   if (!c.sink) return false;
   t_inSink = true;
   std::string piece;
@@ -108,6 +108,9 @@ void ConsoleError(const char *format, ...) {
   va_end(args);
 }
 
+ConsoleHold::ConsoleHold() { TheConsole().mu.lock(); }
+ConsoleHold::~ConsoleHold() { TheConsole().mu.unlock(); }
+
 }  // namespace ttu
 
 extern "C" {
@@ -121,7 +124,7 @@ TTU_API void ttuapp_set_console(TtuConsoleSink sink, void *ctx) {
     c.ctx = sink ? ctx : nullptr;
     return;
   }
-  std::lock_guard<std::mutex> g(c.mu);
+  std::lock_guard<std::recursive_mutex> g(c.mu);
   c.sink = sink;
   c.ctx = sink ? ctx : nullptr;
 }

@@ -28,4 +28,16 @@ void ConsolePutchar(int c);
 // As fprintf to standard error; the sink, when set, gets it like the rest.
 void ConsoleError(const char *format, ...) TTU_CONSOLE_FORMAT(1, 2);
 
+// Holds the console for a scope: other threads' prints wait, this thread's
+// go on (the console's lock is recursive). A writer that prints under a lock
+// of its own which a sink may need (the log writer's) takes the console
+// first, so that both locks are always taken in the same order.
+class ConsoleHold {
+ public:
+  ConsoleHold();
+  ~ConsoleHold();
+  ConsoleHold(const ConsoleHold &) = delete;
+  ConsoleHold &operator=(const ConsoleHold &) = delete;
+};
+
 }  // namespace ttu
