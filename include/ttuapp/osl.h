@@ -723,6 +723,8 @@ TTU_API int ILog_Init(const char *dir, const char *fileName, unsigned int level)
  * TRACE, DEBUG and INFO "%s %s | %s\n"; WARN and ERROR
  * "%s %s- %s:%d | %s\n" with the source file and line; other levels add
  * the process and thread ids. The message is cut to 10238 characters.
+ * Safe from a console sink: a line logged from inside the sink during a log
+ * write is written to the file at once and echoed to standard output.
  * @param level the line's level; below g_logger_cfg.level, or before
  *        ILog_Init, nothing is written
  * @param raw non-zero writes the message alone, without tag, stamp or newline
@@ -770,6 +772,12 @@ typedef void (*TtuConsoleSink)(const char *line, void *ctx);
  * together. Once this call returns, the previous sink is neither running nor
  * called again. Library texts printed from inside the sink, on its thread,
  * go to standard output. Safe from any thread, also from inside the sink.
+ *
+ * A sink may log through ILog_WriteLog and publish through the framework:
+ * the log writer holds the console while it writes, and the publish traces
+ * are printed outside the publish lock. Some lines are printed while a
+ * subsystem holds its own lock (the SOE queue and journal lines, the event
+ * and freeze stores' lines); a sink must not call that subsystem back.
  *
  * @param sink the function to call, or null to restore standard output
  * @param ctx passed to every call of sink */
