@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "dbc/waits.h"
+#include "osl/task.h"
 #include "ttuapp/dbc.h"
 #include "wire/drain.h"
 #include "wire/envelope.h"
 #include "wire/json.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 
@@ -199,12 +202,21 @@ void Announce() {
   c.changed.notify_all();
 }
 
+bool WaitConnectedUnless(const std::function<bool()> &stop) {
+  ClientState &c = Client();
+  std::unique_lock<std::mutex> g(c.events);
+  c.changed.wait(g, [&stop] { return RunState() == 1 || stop(); });
+  return RunState() == 1;
+}
+
+void WakeConnectionWaiters() { Announce(); }
+
 }  // namespace ttu::dbc
 
 extern "C" {
 
 TTU_API void *sThread_dbc_mqtt(void *) {
-  puts("Enter mqtt dbc task.");
+  ttu::ConsolePuts("Enter mqtt dbc task.");
   srand(static_cast<unsigned>(time(nullptr)));
   InitClientRecord();
 
@@ -212,7 +224,8 @@ TTU_API void *sThread_dbc_mqtt(void *) {
   int rc = MQTTClient_create(&h, sDbcClient.szServerUri, sDbcClient.szClientId,
                              MQTTCLIENT_PERSISTENCE_NONE, nullptr);
   if (rc != MQTTCLIENT_SUCCESS) {
-    printf("Failed to create mqtt client[%s], return code %d\n", sDbcClient.szClientId, rc);
+    ttu::ConsolePrintf("Failed to create mqtt client[%s], return code %d\n", sDbcClient.szClientId,
+                       rc);
     exit(-1);
   }
   {
@@ -221,8 +234,8 @@ TTU_API void *sThread_dbc_mqtt(void *) {
   }
   rc = MQTTClient_setCallbacks(h, nullptr, connlost, OnArrived, delivered);
   if (rc != MQTTCLIENT_SUCCESS) {
-    printf("Failed to setCallbacks for mqtt client[%s], return code %d\n", sDbcClient.szClientId,
-           rc);
+    ttu::ConsolePrintf("Failed to setCallbacks for mqtt client[%s], return code %d\n",
+                       sDbcClient.szClientId, rc);
     exit(-1);
   }
   MQTTClient_connectOptions opts = MQTTClient_connectOptions_initializer;
@@ -238,10 +251,10 @@ TTU_API void *sThread_dbc_mqtt(void *) {
     const unsigned losses = Client().losses.load();
     rc = MQTTClient_connect(h, &opts);
     if (rc != MQTTCLIENT_SUCCESS) {
-      printf("DBC Failed to connect, return code %d\n", rc);
+      ttu::ConsolePrintf("DBC Failed to connect, return code %d\n", rc);
       ttu::dbc::SetRunState(0);
     } else {
-      printf("mqtt connect to %s success. \n", sDbcClient.szServerUri);
+      ttu::ConsolePrintf("mqtt connect to %s success. \n", sDbcClient.szServerUri);
       {
         std::lock_guard<std::mutex> g(Client().publish);
         Subscribed().clear();  // a new connection starts with none (clean session)
@@ -257,7 +270,7 @@ TTU_API void *sThread_dbc_mqtt(void *) {
       // Lost while being set up: the callback's state was overwritten.
       if (Client().losses.load() != losses) ttu::dbc::SetRunState(0);
     }
-    puts("MQTT Enter loop.");
+    ttu::ConsolePuts("MQTT Enter loop.");
     // Sleeps until the connection is lost or the task is asked to end.
     while (ttu::dbc::RunState() == 1) {
       SleepUntil(kWatchPeriod, [] { return ttu::dbc::RunState() != 1 || ExitRequested(); });
@@ -271,12 +284,12 @@ TTU_API void *sThread_dbc_mqtt(void *) {
 TTU_API void connlost(void *, char *cause) {
   Client().losses.fetch_add(1);
   ttu::dbc::SetRunState(0);
-  printf("\nConnection lost\n");
-  printf("     cause: %s\n", cause ? cause : "(null)");
+  ttu::ConsolePrintf("\nConnection lost\n");
+  ttu::ConsolePrintf("     cause: %s\n", cause ? cause : "(null)");
 }
 
 TTU_API void delivered(void *, int token) {
-  printf("Message with token value %d delivery confirmed\n", token);
+  ttu::ConsolePrintf("Message with token value %d delivery confirmed\n", token);
 }
 
 TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
@@ -288,13 +301,13 @@ TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
       ttu::wire::Json root =
           m ? ttu::wire::ParsePayload(m->payload, m->payloadlen) : ttu::wire::Json();
       if (LoadFlag(g_nDebugLevel) & 2) {
-        puts("Message arrived");
-        printf("     topic: %s\n", topicName);
-        if (m && m->payload) {
-          const char *p = static_cast<const char *>(m->payload);
-          for (int i = 0; i < m->payloadlen; ++i) putchar(p[i]);
-        }
-        putchar('\n');
+        ttu::ConsolePuts("Message arrived");
+        ttu::ConsolePrintf("     topic: %s\n", topicName);
+        std::string shown;
+        if (m && m->payload && m->payloadlen > 0)
+          shown.assign(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
+        shown += '\n';
+        ttu::ConsoleWrite(shown.data(), shown.size());
       }
       (void)topicLen;  // Paho terminates the topic text
       // In trans mode a topic without the user and terminal levels is dropped.
@@ -313,7 +326,7 @@ TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
   const int state = client == &sDbcClient ? ttu::dbc::RunState() : client ? client->nRunState : 0;
   if (!client || state != 1 || !client->hMqtt) {
     g.unlock();
-    puts("s_DBC_PublishMqttMsg: NOT CONNECTED.");
+    ttu::ConsolePuts("s_DBC_PublishMqttMsg: NOT CONNECTED.");
     return -1;
   }
   if (!topic) return -1;
@@ -327,16 +340,19 @@ TTU_API int s_DBC_PublishMqttMsg(TDbcClient *client, const char *topic, int qos,
   msg.dup = 0;
   MQTTClient_deliveryToken dt = 0;
   int result = -1;
+  bool unconfirmed = false;
   if (MQTTClient_publishMessage(Handle(client), sent, &msg, &dt) == MQTTCLIENT_SUCCESS) {
     if (MQTTClient_waitForCompletion(Handle(client), dt, 3000) == MQTTCLIENT_SUCCESS)
       result = 0;
     else
-      printf("MQTTClient_waitForCompletion: FAIL!!! ");
+      unconfirmed = true;
   }
   g.unlock();
+  // Printed without the publish lock: a console sink may publish.
+  if (unconfirmed) ttu::ConsolePrintf("MQTTClient_waitForCompletion: FAIL!!! ");
   if (LoadFlag(g_nDebugLevel) & 1) {
-    printf("topic:%s\n", sent);
-    printf("message:%.*s\n", length, static_cast<const char *>(payload));
+    ttu::ConsolePrintf("topic:%s\n", sent);
+    ttu::ConsolePrintf("message:%.*s\n", length, static_cast<const char *>(payload));
   }
   return result;
 }
@@ -357,7 +373,8 @@ TTU_API int SubNotifyParamChangeTitle(void) {
 }
 
 TTU_API int DBC_mqtt_init(const TDbcInitParam *param) {
-  printf("VELM DBC VERSION: %s (Build Time: %s %s)\n", DBC_LIB_VERSION, __DATE__, __TIME__);
+  ttu::ConsolePrintf("VELM DBC VERSION: %s (Build Time: %s %s)\n", DBC_LIB_VERSION, __DATE__,
+                     __TIME__);
   DBC_PrintMQTTVersion();
   if (param) {
     char name[65] = {0}, addr[33] = {0};
@@ -366,12 +383,15 @@ TTU_API int DBC_mqtt_init(const TDbcInitParam *param) {
     DBC_set_appname(name);
     DBC_set_mqttaddr(addr);
     StoreFlag(g_nDebugLevel, param->nDebugLevel);
-    printf("szAppName=%s szIpAddr=%s nDebugLevel=%d g_bUseTrans=%d \n", name, addr,
-           param->nDebugLevel, LoadFlag(g_bUseTrans));
+    ttu::ConsolePrintf("szAppName=%s szIpAddr=%s nDebugLevel=%d g_bUseTrans=%d \n", name, addr,
+                       param->nDebugLevel, LoadFlag(g_bUseTrans));
   }
   srand(static_cast<unsigned>(time(nullptr)));
   if (!sDbcClient.hLock) sDbcClient.hLock = Osl_SemBCreate(1);
-  Osl_TaskSpawn("t_dbcMQTT", 99, 0x8000, sThread_dbc_mqtt, nullptr);
+  if (OslTaskEntry *task = Osl_TaskSpawn("t_dbcMQTT", 99, 0x8000, sThread_dbc_mqtt, nullptr)) {
+    std::lock_guard<std::mutex> g(Client().life);
+    Client().tasks.push_back(task);
+  }
   Osl_Delay(100);
   return 0;
 }
@@ -409,6 +429,29 @@ TTU_API void DBC_disconnect(void) {
   ttu::dbc::Announce();
 }
 
+TTU_API int DBC_disconnect_wait(int timeoutMs) {
+  ClientState &c = Client();
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  for (;;) {
+    OslTaskEntry *task = nullptr;
+    {
+      std::lock_guard<std::mutex> g(c.life);
+      if (!c.tasks.empty()) task = c.tasks.front();
+    }
+    if (!task) {
+      // Every task is gone; a request made after the last one had already
+      // passed its own test must not end the next task at once.
+      StoreFlag(g_bDBC_Exit_request, 0);
+      return 1;
+    }
+    // Asked again for each task: the first to end clears the flag.
+    DBC_disconnect();
+    if (!ttu::osl::WaitTaskEnded(task, deadline)) return 0;
+    std::lock_guard<std::mutex> g(c.life);
+    c.tasks.erase(c.tasks.begin());
+  }
+}
+
 TTU_API int s_wait_dbc_connected(int timeoutMs) {
   ClientState &c = Client();
   auto connected = [] { return ttu::dbc::RunState() == 1; };
@@ -422,8 +465,9 @@ TTU_API int s_wait_dbc_connected(int timeoutMs) {
 
 TTU_API void DBC_PrintMQTTVersion(void) {
   MQTTClient_nameValue *info = MQTTClient_getVersionInfo();
-  for (; info && info->name && info->value; ++info) printf("%s:%s\n", info->name, info->value);
-  printf("\n");
+  for (; info && info->name && info->value; ++info)
+    ttu::ConsolePrintf("%s:%s\n", info->name, info->value);
+  ttu::ConsolePrintf("\n");
 }
 
 TTU_API TDbcClient *get_dbc_client_struct(void) { return &sDbcClient; }

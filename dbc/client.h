@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "ttuapp/dbc.h"
 #include "wire/drain.h"
@@ -49,6 +50,9 @@ struct ClientState {
   std::mutex life;
   std::condition_variable taskEnded;
   bool ending = false;
+  // The connection tasks started by DBC_mqtt_init and not yet seen ended by
+  // DBC_disconnect_wait, oldest first. Guarded by life.
+  std::vector<OslTaskEntry *> tasks;
 };
 
 // The process's one client state, never destroyed: the receive thread may

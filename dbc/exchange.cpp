@@ -12,6 +12,7 @@
 #include <string>
 
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::dbc {
 namespace {
@@ -140,7 +141,8 @@ int RunExchange(const ExchangeCall &call, int timeoutMs, const BodyBuilder &buil
                              : ExchangeOutcome::Refused;
     Osl_SemUnlock(client->hLock);
   }
-  if (result != 0 && call.callName) printf("[%s] %s() error!\n", client->szAppName, call.callName);
+  if (result != 0 && call.callName)
+    ttu::ConsolePrintf("[%s] %s() error!\n", client->szAppName, call.callName);
   return result;
 }
 
@@ -171,7 +173,8 @@ int PublishOnly(const PublishCall &call, const BodyBuilder &build) {
       if (call.underClientLock) Osl_SemUnlock(client->hLock);
     }
   }
-  if (result != 0 && call.callName) printf("[%s] %s() error!\n", client->szAppName, call.callName);
+  if (result != 0 && call.callName)
+    ttu::ConsolePrintf("[%s] %s() error!\n", client->szAppName, call.callName);
   return result;
 }
 

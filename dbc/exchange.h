@@ -16,6 +16,7 @@
 #include "ttuapp/dbc.h"
 #include "wire/envelope.h"
 #include "wire/json.h"
+#include "osl/console.h"
 
 namespace ttu::dbc {
 
@@ -102,7 +103,7 @@ int32_t ArrayAnswer(cJSON *root, TDbcReqTag *tag, TDbcRespSlot *slot, int id,
   if (!Waiting(tag, slot, id)) return 0;
   const cJSON *body = wire::Array(root, "body");
   if (!body) {
-    puts(packetError);
+    ttu::ConsolePuts(packetError);
     return 0;
   }
   if (!slot->pOut) return 0;

@@ -11,6 +11,7 @@
 #include "wire/lists.h"
 #include "wire/numbers.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int32_t s_database_getDBinfo_handler(const char *, cJSON *root, TDbcReqTag *tag,
   CopyMember(out.szLoadSize, body, "loadsize", 32);
   const cJSON *apps = ttu::wire::Array(root, "appstatus");
   if (!apps) {
-    puts("mqtt getdb json packet error");
+    ttu::ConsolePuts("mqtt getdb json packet error");
     return 0;
   }
   ttu::wire::EachObject(apps, DBC_DBINFO_APPS_MAX, [&out](int i, const cJSON *e) {

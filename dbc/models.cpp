@@ -12,6 +12,7 @@
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ int32_t s_database_setmodel_handler(const char *, cJSON *root, TDbcReqTag *tag,
   if (check_database_respone_ok(root))
     slot->nResult = 0;
   else
-    puts("s_database_setmodel_handler FAIL!!!");
+    ttu::ConsolePuts("s_database_setmodel_handler FAIL!!!");
   return 0;
 }
 
@@ -241,7 +242,7 @@ TTU_API int DBC_set_model_bystring(const char *text, const char *token, int time
   call.outcome = &how;
   call.request = &request;
   const int result = RunExchange(call, timeoutMs, nullptr);
-  if (how == ExchangeOutcome::PublishFailed) puts("s_wait_callback_respone FAIL!!!");
+  if (how == ExchangeOutcome::PublishFailed) ttu::ConsolePuts("s_wait_callback_respone FAIL!!!");
   return result;
 }
 
@@ -250,14 +251,14 @@ TTU_API int DBC_setmodel_byfile(const char *path, int timeoutMs) {
   if (!buffer) return -1;
   const int n = path ? LoadFromFile(path, buffer.get(), static_cast<int>(kModelFileMax - 1)) : 0;
   if (n <= 0) {
-    printf("LoadFromFile %s FAIL !!! \n", path ? path : "(null)");
+    ttu::ConsolePrintf("LoadFromFile %s FAIL !!! \n", path ? path : "(null)");
     return -1;
   }
   // A model file is one JSON object; anything else cannot carry the envelope.
   cJSON *root = cJSON_Parse(buffer.get());
   if (!cJSON_IsObject(root)) {
     cJSON_Delete(root);
-    printf("DBC_setmodel_byfile parse %s FAIL !!! \n", path);
+    ttu::ConsolePrintf("DBC_setmodel_byfile parse %s FAIL !!! \n", path);
     return -1;
   }
   cJSON_DeleteItemFromObject(root, "version");

@@ -9,6 +9,7 @@
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ int32_t s_database_set698param_handler(const char *, cJSON *root, TDbcReqTag *ta
 int32_t s_database_get698param_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                        TDbcRespSlot *slot) {
   if (!Waiting(tag, slot, kIdGet698)) {
-    printf("default s_get698param process ");
+    ttu::ConsolePrintf("default s_get698param process ");
     return 0;
   }
   auto *v = static_cast<TDbc698Value *>(slot->pOut);

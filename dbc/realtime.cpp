@@ -12,6 +12,7 @@
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::dbc::rt {
 namespace {
@@ -259,7 +260,7 @@ int32_t s_database_getrealtime_handler(const char *, cJSON *root, TDbcReqTag *ta
   if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdRealtime) || !slot->pOut) return 0;
   const cJSON *body = ttu::wire::Array(root, "body");
   if (!body) {
-    puts("mqtt getrealtime json packet error");
+    ttu::ConsolePuts("mqtt getrealtime json packet error");
     return 0;
   }
   if (tag->nParam == 1) {

@@ -10,6 +10,7 @@
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ int32_t s_database_getvT_handler(const char *, cJSON *root, TDbcReqTag *tag, TDb
     if (!FillAttachV2(static_cast<TDbcAttachV2 *>(slot->pOut), apps)) return 0;
   } else {
     if (!apps) {
-      puts("mqtt gethookup json packet error");
+      ttu::ConsolePuts("mqtt gethookup json packet error");
       return 0;
     }
     if (!slot->pOut) return 0;

@@ -11,6 +11,7 @@
 #include "wire/json.h"
 #include "wire/lists.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::dbc::rt {
 namespace {
@@ -295,7 +296,7 @@ int32_t s_database_getSOE_handler(const char *, cJSON *root, TDbcReqTag *tag, TD
   if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdGetSoe) || !slot->pOut) return 0;
   const cJSON *body = ttu::wire::Array(root, "body");
   if (!body) {
-    puts("mqtt getsSOE json packet error");
+    ttu::ConsolePuts("mqtt getsSOE json packet error");
     return 0;
   }
   auto *list = static_cast<TDbcSoeList *>(slot->pOut);
@@ -311,7 +312,7 @@ int32_t s_database_gethistory_handler(const char *, cJSON *root, TDbcReqTag *tag
                                       TDbcRespSlot *slot) {
   if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdHistory)) return 0;
   if (!slot->pOut) {
-    puts("mqtt gethistory json packet error");
+    ttu::ConsolePuts("mqtt gethistory json packet error");
     return 0;
   }
   const cJSON *outer = ttu::wire::Object(root, "body");
@@ -320,7 +321,7 @@ int32_t s_database_gethistory_handler(const char *, cJSON *root, TDbcReqTag *tag
   CopyMember(hist->szDev, outer, "dev", 64);
   const cJSON *records = ttu::wire::Array(outer, "body");
   if (!records) {
-    puts("mqtt gethistory json packet error");
+    ttu::ConsolePuts("mqtt gethistory json packet error");
     return 0;
   }
   ttu::wire::EachObject(records, DBC_HIST_RECORDS_MAX, [hist](int i, const cJSON *r) {

@@ -10,6 +10,7 @@
 #include "wire/envelope.h"
 #include "wire/json.h"
 #include "wire/status.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TTU_API int s_generate_publish_message_topic(TDbcClient *client, int id, char *o
   const RequestTopic *t = FindRequestTopic(id);
   const bool needsPair = id == kIdReport || id == kIdChangeReport;
   if (!t || (needsPair && !modelDev)) {
-    printf("DBC_generate_publish_message_topic() error!!!");
+    ttu::ConsolePrintf("DBC_generate_publish_message_topic() error!!!");
     return -1;
   }
   char app[sizeof client->szAppName + 1] = {0};
@@ -108,7 +109,7 @@ TTU_API int s_generate_publish_message_topic(TDbcClient *client, int id, char *o
 
 TTU_API int s_generate_message_token(char *out, int size) {
   if (!out || size <= 0) {
-    printf("s_DBC_generate_message_token() error!!!");
+    ttu::ConsolePrintf("s_DBC_generate_message_token() error!!!");
     return -1;
   }
   char token[64];

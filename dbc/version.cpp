@@ -4,13 +4,14 @@
 #include "dbc/exchange.h"
 #include "wire/json.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 
 TTU_API int32_t s_database_getversion_handler(const char *, cJSON *root, TDbcReqTag *tag,
                                               TDbcRespSlot *slot) {
   if (!ttu::dbc::Waiting(tag, slot, ttu::dbc::kIdVersion)) {
-    printf("default s_database_version_handler process ");
+    ttu::ConsolePrintf("default s_database_version_handler process ");
     return 0;
   }
   if (slot->pOut) {

@@ -1,8 +1,9 @@
 /* Example app: what an app on the terminal does first, against ttusim.
- * It starts the data-center client, asks for the data center's version,
- * sets a model, registers a device, reports three values and reads them
- * back, stores and reads a parameter, then starts the messaging framework
- * and asks the device service for its information.
+ * It prints the library's version and a few runtime helpers, starts the
+ * data-center client, asks for the data center's version, sets a model,
+ * registers a device, reports three values and reads them back, stores and
+ * reads a parameter, then starts the messaging framework and asks the
+ * device service for the terminal's identity.
  * Usage: demo_app [BROKER_URI] [APP_NAME] */
 #include <stdio.h>
 #include <string.h>
@@ -133,8 +134,9 @@ int main(int argc, char **argv) {
   const char *broker = argc > 1 ? argv[1] : "tcp://localhost:1883";
   const char *app = argc > 2 ? argv[2] : "demoApp";
   TDbcInitParam init;
-  int i, failures;
+  int i, rc, failures;
 
+  printf("ttuapp %s\n", ttuapp_version());
   show_helpers();
 
   memset(&init, 0, sizeof init);
@@ -149,15 +151,20 @@ int main(int argc, char **argv) {
   printf("\nmessaging framework: device information from esdk\n");
   copy(init.szAppName, sizeof init.szAppName, "app1");
   if (MQTT_Init(&init) != NULL) {
-    Osl_Delay(50);
-    testMqtt();
+    for (i = 0; i < 500 && MQTT_GetConnectionStatus() != 1; ++i) Osl_Delay(1);
+    rc = MQTT_GetDeviceInfo2(2000);
+    printf("%-34s %s\n", "device information", rc ? "ok" : "FAILED");
+    if (rc)
+      printf("  vendor %.64s, serial number %.64s\n", g_ESDK.vendorId, g_ESDK.serialNumber);
+    else
+      ++failures;
+    failures += MQTT_Disconnect_wait(3000) != 1;
   } else {
     printf("MQTT_Init FAILED\n");
     ++failures;
   }
 
-  DBC_disconnect();
-  for (i = 0; i < 300 && DBC_get_runningstate() == 1; ++i) Osl_Delay(1);
+  failures += DBC_disconnect_wait(3000) != 1;
   printf("\ndemo %s\n", failures == 0 ? "finished: every step ok" : "finished with failures");
   return failures == 0 ? 0 : 1;
 }

@@ -129,8 +129,9 @@ int main(int argc, char **argv) {
   failures += routes();
   failures += frames(app);
 
-  MQTT_Disconnect();
-  for (i = 0; i < 300 && MQTT_GetConnectionStatus() == 1; ++i) Osl_Delay(1);
+  /* Waits until "t_MQTT" has ended, so nothing of it runs while the
+   * process exits. */
+  failures += MQTT_Disconnect_wait(3000) != 1;
   printf("\nframework demo %s\n", failures == 0 ? "finished: every step ok" : "finished with failures");
   return failures == 0 ? 0 : 1;
 }

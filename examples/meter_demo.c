@@ -154,9 +154,7 @@ int main(int argc, char **argv) {
     ok = read_meter(dev);
   }
 
-  MQTT_Disconnect();
-  DBC_disconnect();
-  for (i = 0; i < 300 && DBC_get_runningstate() == 1; ++i) Osl_Delay(1);
+  if (MQTT_Disconnect_wait(3000) != 1 || DBC_disconnect_wait(3000) != 1) ok = 0;
   printf("\nmeter demo %s\n", ok ? "finished: every step ok" : "finished with failures");
   return ok ? 0 : 1;
 }

@@ -226,7 +226,6 @@ int main(int argc, char **argv) {
   const char *broker = argc > 1 ? argv[1] : "tcp://localhost:1883";
   const char *app = argc > 2 ? argv[2] : "rdb104Demo";
   const char *dir = argc > 3 ? argv[3] : ".";
-  int i;
 
   printf("104 station demo (%s as %s)\n", broker, app);
   if (!step("connect to the data center", connect_client(broker, app)))
@@ -236,9 +235,8 @@ int main(int argc, char **argv) {
   if (s_failures == 0)
     device_file(dir);
 
-  DBC_disconnect();
-  for (i = 0; i < 300 && DBC_get_runningstate() == 1; ++i)
-    Osl_Delay(1);
+  if (DBC_disconnect_wait(3000) != 1)
+    ++s_failures;
   printf("\nrdb104 demo %s\n", s_failures == 0 ? "finished: every step ok" : "finished with failures");
   return s_failures == 0 ? 0 : 1;
 }

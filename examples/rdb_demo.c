@@ -224,7 +224,6 @@ int main(int argc, char **argv) {
   const char *app = argc > 2 ? argv[2] : "rdbDemo";
   const char *dir = argc > 3 ? argv[3] : ".";
   char points[512], settings[512], dev[65];
-  int i;
 
   snprintf(points, sizeof points, "%s/points.json", dir);
   snprintf(settings, sizeof settings, "%s/settings.json", dir);
@@ -240,9 +239,9 @@ int main(int argc, char **argv) {
     read_back(dev);
   }
 
-  DBC_disconnect();
-  for (i = 0; i < 300 && DBC_get_runningstate() == 1; ++i)
-    Osl_Delay(1);
+  /* The forwarding task first, then the connection it sends on. */
+  if (RDB_SOE_Stop(3000) != 1 || DBC_disconnect_wait(3000) != 1)
+    ++s_failures;
   printf("\nrdb demo %s\n", s_failures == 0 ? "finished: every step ok" : "finished with failures");
   return s_failures == 0 ? 0 : 1;
 }

@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
   printf("\nserial-port manager\n");
   failures += serial_port();
 
-  MQTT_Disconnect();
+  failures += MQTT_Disconnect_wait(3000) != 1;
   printf("\nfield demo %s\n", failures == 0 ? "finished: every step ok" : "finished with failures");
   return failures == 0 ? 0 : 1;
 }

@@ -155,7 +155,7 @@ int main(int argc, char **argv) {
 
   failures += report_values();
   failures += stores();
-  DBC_disconnect();
+  failures += DBC_disconnect_wait(3000) != 1;
   printf("\n%s\n", failures == 0 ? "stores demo: all steps ok" : "stores demo: some steps FAILED");
   return failures == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "ttuapp/hdb.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 
@@ -52,14 +53,15 @@ TTU_API void HDB_EVT_PrintList(int) {
   for (int i = 0; items && i < HDB_EVENT_ITEMS_MAX && items[i].def; ++i) {
     const TEventDef *def = items[i].def;
     const int32_t count = def->MeasCount;
-    printf("eventId = %04X (%s), MeasCount=%d: \n", def->eventId,
-           items[i].name ? items[i].name : "", count);
+    ttu::ConsolePrintf("eventId = %04X (%s), MeasCount=%d: \n", def->eventId,
+                       items[i].name ? items[i].name : "", count);
     const TMeasDef *meas = def->measDefs;
     for (int32_t k = 0; meas && k < count; ++k) {
       const uintptr_t handle = reinterpret_cast<uintptr_t>(meas[k].devInst);
-      printf("devInst=%04" PRIXPTR " strTag=%s \n", handle, ttu::FieldText(meas[k].strTag).c_str());
+      ttu::ConsolePrintf("devInst=%04" PRIXPTR " strTag=%s \n", handle,
+                         ttu::FieldText(meas[k].strTag).c_str());
     }
-    printf("\n");
+    ttu::ConsolePrintf("\n");
   }
 }
 

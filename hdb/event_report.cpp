@@ -9,6 +9,7 @@
 #include "ttuapp/mqtt.h"
 #include "wire/json.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TTU_API int HDB_RT_AddEventJson(const cJSON *json) {
 
 TTU_API int OnMqttUserCb_Event_ExtEventRpt(const TTitleDef *title, cJSON *json) {
   if (!title || title->count < 5 || !ttu::FieldEquals(title->items[4].tag, kReportWord)) return 0;
-  puts("OnMqttUserCb_Event_ExtEventRpt enter... ");
+  ttu::ConsolePuts("OnMqttUserCb_Event_ExtEventRpt enter... ");
   return HDB_RT_AddEventJson(ttu::wire::Object(json, "body"));
 }
 

@@ -9,6 +9,7 @@
 #include "hdb/store_sql.h"
 #include "wire/json.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 using ttu::hdb::kEventStore;
 
@@ -61,7 +62,7 @@ TTU_API int HDB_InsertEventItem(const TEvent *event, const char *store) {
   const auto path = ttu::hdb::StorePath(kEventStore, store);
   if (!path || !FileExist(path->c_str())) {
     if (CreateEventDBFile(store) < 0) {
-      printf("CreateEventDBFile %s fail!!! \n", store ? store : "(null)");
+      ttu::ConsolePrintf("CreateEventDBFile %s fail!!! \n", store ? store : "(null)");
       return 0;
     }
   }
@@ -93,9 +94,9 @@ TTU_API int USR_CB_EventDB_Print(TEvent *event, void *) {
   if (!event) return 0;
   const OslClock c = event->clock;
   ttu::wire::JsonText body = ttu::wire::PrintCompact(event->body);
-  printf("EvtCode=0x%04X TIME:[%04d-%02d-%02d %02d:%02d:%02d.%03d] DATA:%s \n", event->eventId,
-         c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond,
-         body ? body.get() : "");
+  ttu::ConsolePrintf("EvtCode=0x%04X TIME:[%04d-%02d-%02d %02d:%02d:%02d.%03d] DATA:%s \n",
+                     event->eventId, c.year, c.month, c.day, c.hour, c.minute, c.second,
+                     c.millisecond, body ? body.get() : "");
   return 0;
 }
 

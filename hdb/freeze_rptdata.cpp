@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "hdb/hooks.h"
+#include "osl/console.h"
 
 namespace ttu::hdb {
 namespace {
@@ -168,19 +169,20 @@ TTU_API void HDB_FreeRptData(TRptData *rpt) {
 TTU_API void HDB_DebugPrintRptData(const TRptData *rpt) {
   if (!rpt) return;
   const OslClock t = rpt->m_Timestamp;
-  puts("================== RPT DATA ================== ");
-  printf("m_nRptID=%04X m_Timestamp=%04d-%02d-%02d %02d:%02d:%02d m_nRptDevItemCount=%d \n",
-         rpt->m_nRptID, t.year, t.month, t.day, t.hour, t.minute, t.second,
-         rpt->m_nRptDevItemCount);
+  ttu::ConsolePuts("================== RPT DATA ================== ");
+  ttu::ConsolePrintf(
+      "m_nRptID=%04X m_Timestamp=%04d-%02d-%02d %02d:%02d:%02d m_nRptDevItemCount=%d \n",
+      rpt->m_nRptID, t.year, t.month, t.day, t.hour, t.minute, t.second, rpt->m_nRptDevItemCount);
   TRptDevItem **items = rpt->m_pRptDevItems;
   for (int32_t i = 0; items && i < rpt->m_nRptDevItemCount; ++i) HDB_DebugPrintRptDevItem(items[i]);
 }
 
 TTU_API void HDB_DebugPrintRptDevItem(const TRptDevItem *devItem) {
   if (!devItem) return;
-  printf("===> devInst = %08" PRIXPTR " \n", reinterpret_cast<uintptr_t>(devItem->devInst));
+  ttu::ConsolePrintf("===> devInst = %08" PRIXPTR " \n",
+                     reinterpret_cast<uintptr_t>(devItem->devInst));
   if (devItem->tagCount == 0) return;
-  printf("================== Tag Count = %d  ================== \n", devItem->tagCount);
+  ttu::ConsolePrintf("================== Tag Count = %d  ================== \n", devItem->tagCount);
   TRptDataItem **items = devItem->dataItems;
   for (int32_t i = 0; items && i < devItem->tagCount; ++i) HDB_DebugPrintRptDataItem(items[i]);
 }

@@ -8,6 +8,7 @@
 #include "hdb/hooks.h"
 #include "hdb/store_sql.h"
 #include "wire/json.h"
+#include "osl/console.h"
 
 using ttu::hdb::kFreezeStore;
 
@@ -75,17 +76,17 @@ TTU_API int HDB_Freeze_Task(const char *name) {
   const char *shown = name ? name : "(null)";
   TTaskDealEntry *entry = ttu::hdb::FindFreezeEntry(name);
   if (!entry) {
-    printf("Get Freeze Task: %s FAIL!\n", shown);
+    ttu::ConsolePrintf("Get Freeze Task: %s FAIL!\n", shown);
     return 0;
   }
-  printf("Get Freeze Task: %s Success.\n", shown);
+  ttu::ConsolePrintf("Get Freeze Task: %s Success.\n", shown);
   ttu::wire::Json body(Snapshot(entry->rptData));
   data.body = body.get();
   if (insertDataItemIntoTaskFrzDbFile(name, &data) < 0) {
-    printf("Insert FreezeData Task: %s FAIL!\n", shown);
+    ttu::ConsolePrintf("Insert FreezeData Task: %s FAIL!\n", shown);
     return 0;
   }
-  printf("Insert FreezeData Task: %s Success.\n", shown);
+  ttu::ConsolePrintf("Insert FreezeData Task: %s Success.\n", shown);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "hdb/journal_id.h"
 #include "ttuapp/hdb.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ extern "C" {
 void HDB104_SetJournalRoot(const char *root) {
   std::lock_guard<std::mutex> g(RootMutex());
   if (!root || strnlen(root, HDB104_JOURNAL_ROOT_LEN) >= HDB104_JOURNAL_ROOT_LEN) {
-    printf("HDB104_SetJournalRoot: root ignored (null or longer than %d characters), "
-           "journals stay under %s\n",
-           HDB104_JOURNAL_ROOT_LEN - 1, g_journalRoot);
+    ttu::ConsolePrintf(
+        "HDB104_SetJournalRoot: root ignored (null or longer than %d characters), "
+        "journals stay under %s\n",
+        HDB104_JOURNAL_ROOT_LEN - 1, g_journalRoot);
     return;
   }
   ttu::CopyTerminated(g_journalRoot, root);

@@ -7,6 +7,7 @@
 
 #include "hdb/oop.h"
 #include "wire/lists.h"
+#include "osl/console.h"
 
 extern "C" {
 
@@ -175,7 +176,7 @@ TTU_API int32_t OOP_InitScuRam(void) {
   auto *ram = static_cast<T_SCU_Ram *>(calloc(1, sizeof(T_SCU_Ram)));
   if (!ram) return 0;
   g_pSCU_Ram = ram;
-  printf("sizeof(T_SCU_Ram) = %d \n", static_cast<int>(sizeof(T_SCU_Ram)));
+  ttu::ConsolePrintf("sizeof(T_SCU_Ram) = %d \n", static_cast<int>(sizeof(T_SCU_Ram)));
   for (int row = 0; row < OOP_OBJ_COUNT && ram->count < OOP_ITEM_MAX; ++row) {
     TObjValItem &item = ram->items[ram->count++];
     item.desc = &g_objValDesc[row];

@@ -4,13 +4,15 @@
 // that could not be sent (client not connected, no answer) stays first in
 // its queue and is sent again, in order, on a later pass. Between passes the
 // task sleeps until a record is added, the connection is back, or 20 ms
-// after a transport failure.
+// after a transport failure. RDB_SOE_Stop ends it between two records.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "dbc/waits.h"
 #include "hdb/soe_queue.h"
 #include "ttuapp/dbc.h"
+#include "osl/console.h"
 
 namespace ttu::hdb {
 namespace {
@@ -30,11 +32,12 @@ bool ForwardQueue(int queue, TSoe *soe) {
   const bool action = queue == SOE_QUEUE_ACTION;
   SoeTicket ticket;
   for (;;) {
+    if (SoeStopRequested()) return true;
     memset(soe, 0, sizeof *soe);
     if (!PeekNextSoe(handle, queue, soe, &ticket)) return true;
-    printf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
-                  : "Save DI Soe: dev=%s name=%s state=%d \n",
-           Text(soe->dev).s, Text(soe->name).s, soe->value);
+    ttu::ConsolePrintf(action ? "Save Act Soe: dev=%s name=%s state=%d \n"
+                              : "Save DI Soe: dev=%s name=%s state=%d \n",
+                       Text(soe->dev).s, Text(soe->name).s, soe->value);
     TDbcOutcome outcome = DBC_OUTCOME_NOT_BUILT;
     s_send_queued_soe(soe, action ? 1 : 0, &outcome);
     if (s_outcome_is_transport_failure(outcome)) return false;
@@ -48,10 +51,10 @@ bool ForwardQueue(int queue, TSoe *soe) {
 extern "C" TTU_API void *TaskSaveSoeToZxDB(void *) {
   using namespace ttu::hdb;
   std::unique_ptr<TSoe> soe(new TSoe);  // off the task's small stack
-  for (;;) {
+  while (!SoeStopRequested()) {
     // While the client is not connected nothing is tried: the records wait
     // until the connection is back.
-    if (DBC_get_runningstate() != 1) s_wait_dbc_connected(-1);
+    if (DBC_get_runningstate() != 1 && !ttu::dbc::WaitConnectedUnless(SoeStopRequested)) continue;
     const uint64_t seen = SoeAddCount();
     if (ForwardQueue(SOE_QUEUE_DI_EVT, soe.get()) && ForwardQueue(SOE_QUEUE_ACTION, soe.get()))
       WaitForSoe(seen);  // everything sent: until the next record is added

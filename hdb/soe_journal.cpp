@@ -19,6 +19,7 @@
 
 #include "hdb/soe_queue.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::hdb {
 namespace {
@@ -140,7 +141,7 @@ bool SoeJournal::ExecL(sqlite3_stmt *stmt) {
 void SoeJournal::ReportL(const char *what) {
   if (failing_) return;  // one line per spell of failures
   failing_ = true;
-  printf("SOE journal %s: %s (%s)\n", path_.c_str(), what, sqlite3_errmsg(db_));
+  ttu::ConsolePrintf("SOE journal %s: %s (%s)\n", path_.c_str(), what, sqlite3_errmsg(db_));
 }
 
 void SoeJournal::CloseL() {
@@ -290,7 +291,8 @@ void SoeJournal::RestoreL(const Restore &restore) {
     if (q.rc != SQLITE_DONE) ReportL("cannot read the unsent records");
   }
   for (int64_t id : dropped) MarkL(id, true);
-  printf("SOE journal %s opened: %d unsent records restored\n", path_.c_str(), restored);
+  ttu::ConsolePrintf("SOE journal %s opened: %d unsent records restored\n", path_.c_str(),
+                     restored);
 }
 
 bool SoeJournal::Open(const std::string &path, const Restore &restore) {
@@ -303,15 +305,16 @@ bool SoeJournal::Open(const std::string &path, const Restore &restore) {
     CloseL();
     std::string aside;
     if (MoveAside(path, &aside, &why)) {
-      printf("SOE journal %s is unreadable (%s): moved to %s, a new journal is started\n",
-             path.c_str(), why.c_str(), aside.c_str());
+      ttu::ConsolePrintf(
+          "SOE journal %s is unreadable (%s): moved to %s, a new journal is started\n",
+          path.c_str(), why.c_str(), aside.c_str());
       o = OpenFileL(path, &why);
     }
     if (o != Outcome::Ok) o = Outcome::Failed;
   }
   if (o != Outcome::Ok) {
-    printf("SOE journal %s cannot be used (%s): SOE records are kept in memory only\n",
-           path.c_str(), why.c_str());
+    ttu::ConsolePrintf("SOE journal %s cannot be used (%s): SOE records are kept in memory only\n",
+                       path.c_str(), why.c_str());
     CloseL();
     return false;
   }
@@ -366,10 +369,10 @@ void SoeJournal::Add(const TSoe &soe, const std::function<int64_t(int64_t id)> &
     if (dropped > 0) MarkL(dropped, true);
     return;
   }
-  if (failing_) printf("SOE journal %s: writing again\n", path_.c_str());
+  if (failing_) ttu::ConsolePrintf("SOE journal %s: writing again\n", path_.c_str());
   failing_ = false;
   if (holder != 0) {
-    fputs(dropLine.c_str(), stdout);
+    ttu::ConsoleWrite(dropLine.data(), dropLine.size());
     --pending_;
   }
   holder = seq;
@@ -393,7 +396,7 @@ bool SoeJournal::MarkL(int64_t id, bool dropped) {
     ReportL("cannot mark a record sent");
     return false;
   }
-  fputs(dropLine.c_str(), stdout);
+  ttu::ConsoleWrite(dropLine.data(), dropLine.size());
   holder = 0;
   --pending_;
   return true;

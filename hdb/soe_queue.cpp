@@ -11,10 +11,13 @@
 #include <mutex>
 #include <vector>
 
+#include "dbc/waits.h"
 #include "hdb/soe_journal.h"
 #include "hdb/soe_queue.h"
+#include "osl/task.h"
 #include "wire/text.h"
 #include "ttuapp/dbc.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TSoeDB g_SOE_DB;
@@ -54,8 +57,11 @@ struct State {
   // it holds while the forwarding task has not sent it (0: none).
   std::vector<int64_t> journalIds[SOE_QUEUE_UNION];
 
-  std::mutex initMu;  // RDB_SOE_Init
+  std::mutex initMu;  // RDB_SOE_Init, RDB_SOE_Stop and the fields below
   std::atomic<bool> initialised{false};
+  bool forwarding = false;          // initialised with the forwarding task
+  OslTaskEntry *task = nullptr;     // the forwarding task while it runs
+  std::atomic<bool> stop{false};    // asks the forwarding task to end
 };
 
 // Never destroyed: the forwarding task may still run while the process exits.
@@ -67,6 +73,11 @@ State &S() {
 SoeAllocator g_alloc = calloc;
 
 bool Initialised() { return S().initialised.load(std::memory_order_acquire); }
+
+// Starts "t_saveSoe"; the caller holds initMu.
+void StartForwarding() {
+  S().task = Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
+}
 
 int GlobalIndex(const TSoeQueue *q) {
   for (int i = 0; i < SOE_QUEUE_COUNT; ++i)
@@ -299,8 +310,10 @@ uint64_t SoeAddCount() {
 void WaitForSoe(uint64_t seen) {
   State &s = S();
   std::unique_lock<std::mutex> g(s.mu);
-  s.added.wait(g, [&] { return s.adds != seen; });
+  s.added.wait(g, [&] { return s.adds != seen || SoeStopRequested(); });
 }
+
+bool SoeStopRequested() { return S().stop.load(std::memory_order_acquire); }
 
 }  // namespace ttu::hdb
 
@@ -365,14 +378,18 @@ TTU_API int32_t TSoeDB_Init(void) {
 
 TTU_API int32_t RDB_Init(void) {
   const int32_t ok = TSoeDB_Init();
-  printf(ok ? "初始化本地内存库成功. " : "初始化本地内存库失败！");
+  ttu::ConsolePrintf(ok ? "初始化本地内存库成功. " : "初始化本地内存库失败！");
   return ok;
 }
 
 TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   State &s = S();
   std::lock_guard<std::mutex> init(s.initMu);
-  if (Initialised()) return 1;
+  if (Initialised()) {
+    // A forwarding task ended by RDB_SOE_Stop starts again.
+    if (s.forwarding && !s.task && !receiveMode) StartForwarding();
+    return 1;
+  }
   // A database whose queues could not be made stays uninitialised, so a
   // later call can try again.
   if (RDB_Init() == 0) return 0;
@@ -381,7 +398,7 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
   if (!receiveMode)
     OpenJournal();
   else if (!JournalPath().empty())
-    printf("SOE journal %s: not used in receiving mode\n", JournalPath().c_str());
+    ttu::ConsolePrintf("SOE journal %s: not used in receiving mode\n", JournalPath().c_str());
   s.initialised.store(true, std::memory_order_release);
   if (receiveMode) {
     SetSubDatabaseSOE();
@@ -389,8 +406,26 @@ TTU_API int32_t RDB_SOE_Init(int32_t receiveMode) {
     // connected subscribes now.
     if (DBC_get_runningstate() == 1) SubDatabaseSOETitle();
   } else {
-    Osl_TaskSpawn("t_saveSoe", 99, 8192, TaskSaveSoeToZxDB, nullptr);
+    s.forwarding = true;
+    StartForwarding();
   }
+  return 1;
+}
+
+TTU_API int RDB_SOE_Stop(int timeoutMs) {
+  State &s = S();
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  std::lock_guard<std::mutex> init(s.initMu);
+  if (!s.task) return 1;
+  s.stop.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> g(s.mu);  // orders the flag before a sleeper's test
+  }
+  s.added.notify_all();
+  ttu::dbc::WakeConnectionWaiters();
+  if (!ttu::osl::WaitTaskEnded(s.task, deadline)) return 0;  // it ends later; asked again
+  s.task = nullptr;
+  s.stop.store(false, std::memory_order_release);
   return 1;
 }
 
@@ -536,11 +571,11 @@ TTU_API void TSoeQueue_Print(TSoeQueue *queue) {
   if (!queue) return;
   const int handle = g_SOE_DB.debugHandle;
   const char *name = queue->kind < SOE_QUEUE_COUNT ? kQueueNames[queue->kind] : "";
-  printf("%s: 未读事件数目：%d \n", name, TSoeQueue_GetUnreadEventNum(queue, handle));
+  ttu::ConsolePrintf("%s: 未读事件数目：%d \n", name, TSoeQueue_GetUnreadEventNum(queue, handle));
   TSoe soe;
   while (TSoeQueue_GetEvent(queue, handle, &soe)) {
   }
-  printf("\n");
+  ttu::ConsolePrintf("\n");
 }
 
 }  // extern "C"

@@ -31,7 +31,10 @@ void CommitSoe(int handle, int queue, const SoeTicket &ticket);
 // database's DI_EVT and ACTION queues); WaitForSoe returns once it differs
 // from seen.
 uint64_t SoeAddCount();
-void WaitForSoe(uint64_t seen);
+void WaitForSoe(uint64_t seen);  // also returns once RDB_SOE_Stop asked the task to end
+
+// True once RDB_SOE_Stop has asked the forwarding task to end (until it has).
+bool SoeStopRequested();
 
 // Allocator of the queue memory (calloc semantics); tests replace it to make
 // the initialisation fail.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hdb/soe_queue.h"
+#include "osl/console.h"
 
 namespace ttu::hdb {
 
@@ -33,8 +34,8 @@ struct Text {
 void PrintTime(const OslClock &clock) {
   OslClock c;
   memcpy(&c, &clock, sizeof c);
-  printf("%04d-%02d-%02d %02d:%02d:%02d.%03d ms :", c.year, c.month, c.day, c.hour, c.minute,
-         c.second, c.millisecond);
+  ttu::ConsolePrintf("%04d-%02d-%02d %02d:%02d:%02d.%03d ms :", c.year, c.month, c.day, c.hour,
+                     c.minute, c.second, c.millisecond);
 }
 
 }  // namespace
@@ -44,20 +45,20 @@ extern "C" TTU_API void TSoe_Print(const TSoe *soe) {
   switch (soe->kind) {
     case SOE_KIND_DI_EVT:
       PrintTime(soe->clock);
-      printf("dev=%s ", Text(soe->dev).s);
-      printf("name=%s val=%d ", Text(soe->name).s, soe->value);
+      ttu::ConsolePrintf("dev=%s ", Text(soe->dev).s);
+      ttu::ConsolePrintf("name=%s val=%d ", Text(soe->name).s, soe->value);
       break;
     case SOE_KIND_ACTION: {
       PrintTime(soe->clock);
-      printf("dev=%s ", Text(soe->dev).s);
+      ttu::ConsolePrintf("dev=%s ", Text(soe->dev).s);
       const int n = soe->extCount < SOE_EXT_MAX ? soe->extCount : SOE_EXT_MAX;
       for (int i = 0; i < n; ++i)
-        printf("%s = %s \n", Text(soe->ext[i].name).s, Text(soe->ext[i].val).s);
+        ttu::ConsolePrintf("%s = %s \n", Text(soe->ext[i].name).s, Text(soe->ext[i].val).s);
       break;
     }
     case SOE_KIND_UNION:
-      printf("RTDB_HY_RPT_TYPE: 0x%08X ",
-             static_cast<unsigned>(reinterpret_cast<uintptr_t>(TSoe_GetEvent(soe))));
+      ttu::ConsolePrintf("RTDB_HY_RPT_TYPE: 0x%08X ",
+                         static_cast<unsigned>(reinterpret_cast<uintptr_t>(TSoe_GetEvent(soe))));
       break;
     default:
       break;

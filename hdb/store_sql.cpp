@@ -10,6 +10,7 @@
 
 #include "wire/json.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API char g_strHistory[HDB_HISTORY_DIR_LEN] = "/data/app/db/history";
@@ -31,8 +32,9 @@ std::string HistoryDir() {
 
 // The probe's and the statements' row printer (none of them returns rows).
 int PrintRow(void *, int columns, char **values, char **names) {
-  for (int i = 0; i < columns; ++i) printf("%s = %s\n", names[i], values[i] ? values[i] : "NULL");
-  printf("\n");
+  for (int i = 0; i < columns; ++i)
+    ttu::ConsolePrintf("%s = %s\n", names[i], values[i] ? values[i] : "NULL");
+  ttu::ConsolePrintf("\n");
   return 0;
 }
 
@@ -49,13 +51,13 @@ bool Exec(sqlite3 *db, const std::string &sql, std::string *error) {
 // 1 created, 0 existed, -1 failed; the connection stays open.
 int EnsureTable(sqlite3 *db, const std::string &path, const StoreKind &kind) {
   if (Exec(db, std::string("SELECT * FROM ") + kind.table + " where 1 = 0; ", nullptr)) return 0;
-  printf("%s %s Table  not exist. creating a new table...\n", path.c_str(), kind.table);
+  ttu::ConsolePrintf("%s %s Table  not exist. creating a new table...\n", path.c_str(), kind.table);
   std::string error;
   if (!Exec(db, kind.create, &error)) {
-    printf("SQL error: %s\n", error.c_str());
+    ttu::ConsolePrintf("SQL error: %s\n", error.c_str());
     return -1;
   }
-  printf("%s %s created successfully\n", path.c_str(), kind.table);
+  ttu::ConsolePrintf("%s %s created successfully\n", path.c_str(), kind.table);
   return 1;
 }
 
@@ -126,12 +128,13 @@ std::string TimeText(const OslClock &clock) {
 int CreateTable(const StoreKind &kind, const char *name) {
   const auto path = StorePath(kind, name);
   if (!path) {
-    printf("Can't open database %s: %s\n", name ? name : "(null)", "store name refused");
+    ttu::ConsolePrintf("Can't open database %s: %s\n", name ? name : "(null)",
+                       "store name refused");
     return -1;
   }
   Db db(*path, false);
   if (!db.ok()) {
-    printf("Can't open database %s: %s\n", path->c_str(), db.error());
+    ttu::ConsolePrintf("Can't open database %s: %s\n", path->c_str(), db.error());
     return -1;
   }
   return EnsureTable(db.get(), *path, kind);
@@ -140,20 +143,21 @@ int CreateTable(const StoreKind &kind, const char *name) {
 int DeleteRows(const StoreKind &kind, const char *name) {
   const auto path = StorePath(kind, name);
   if (!path) {
-    printf("Can't open database: %s\n", Refused(name).c_str());
+    ttu::ConsolePrintf("Can't open database: %s\n", Refused(name).c_str());
     return -1;
   }
   Db db(*path, false);
   if (!db.ok()) {
-    printf("Can't open database: %s\n", db.error());
+    ttu::ConsolePrintf("Can't open database: %s\n", db.error());
     return -1;
   }
   std::string error;
   if (Exec(db.get(), std::string("DELETE FROM ") + kind.table + ";", &error)) {
-    printf("%s %s Table is exist. delete all item ok.\n", path->c_str(), kind.table);
+    ttu::ConsolePrintf("%s %s Table is exist. delete all item ok.\n", path->c_str(), kind.table);
   } else {
-    printf("SQL error: %s\n", error.c_str());
-    printf("%s %s Table  not exist.no item need to delete\n", path->c_str(), kind.table);
+    ttu::ConsolePrintf("SQL error: %s\n", error.c_str());
+    ttu::ConsolePrintf("%s %s Table  not exist.no item need to delete\n", path->c_str(),
+                       kind.table);
   }
   return 0;
 }
@@ -161,12 +165,12 @@ int DeleteRows(const StoreKind &kind, const char *name) {
 int InsertRow(const StoreKind &kind, const char *name, const RowValues &row) {
   const auto path = StorePath(kind, name);
   if (!path) {
-    printf("Can't open database: %s\n", Refused(name).c_str());
+    ttu::ConsolePrintf("Can't open database: %s\n", Refused(name).c_str());
     return -1;
   }
   Db db(*path, false);
   if (!db.ok()) {
-    printf("Can't open database: %s\n", db.error());
+    ttu::ConsolePrintf("Can't open database: %s\n", db.error());
     return -1;
   }
   bool stored = false;
@@ -183,13 +187,13 @@ int InsertRow(const StoreKind &kind, const char *name, const RowValues &row) {
       BindText(s, 4, row.fourthText);
       stored = sqlite3_step(s) == SQLITE_DONE;
     }
-    if (!stored) printf("SQL error: %s\n", sqlite3_errmsg(db.get()));
+    if (!stored) ttu::ConsolePrintf("SQL error: %s\n", sqlite3_errmsg(db.get()));
   }
   if (!stored) {
-    printf("%s %s %s fail.\n", path->c_str(), kind.table, kind.inserted);
+    ttu::ConsolePrintf("%s %s %s fail.\n", path->c_str(), kind.table, kind.inserted);
     return -1;
   }
-  printf("%s %s %s ok.\n", path->c_str(), kind.table, kind.inserted);
+  ttu::ConsolePrintf("%s %s %s ok.\n", path->c_str(), kind.table, kind.inserted);
   return 0;
 }
 
@@ -197,13 +201,13 @@ int SearchRows(const StoreKind &kind, const char *name, const OslClock *from, co
                int code, const std::function<bool(sqlite3_stmt *)> &row) {
   const auto path = StorePath(kind, name);
   if (!path) {
-    fprintf(stderr, "Can't open database: %s\n", Refused(name).c_str());
+    ttu::ConsoleError("Can't open database: %s\n", Refused(name).c_str());
     return 0;
   }
   // Read-only: a search of a store never written creates nothing.
   Db db(*path, true);
   if (!db.ok()) {
-    fprintf(stderr, "Can't open database: %s\n", db.error());
+    ttu::ConsoleError("Can't open database: %s\n", db.error());
     return 0;
   }
   const char *const lower = "DATETIME(TIME) >= ?";

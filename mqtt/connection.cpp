@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "mqtt/framework.h"
+#include "osl/task.h"
 #include "ttuapp/dbc.h"
 #include "wire/envelope.h"
 #include "wire/text.h"
 #include "wire/trace.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API char THIS_APP_NAME[64];
@@ -39,7 +41,7 @@ std::atomic<int> g_deliveredToken{0};
 // Bumped by every connection loss, so a loss during the subscriptions of a
 // fresh connection is not hidden by setting the status afterwards.
 std::atomic<unsigned> g_losses{0};
-OslTaskEntry *g_task = nullptr;
+std::atomic<OslTaskEntry *> g_task{nullptr};
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kConnectPause{1000};  // between connection attempts
@@ -201,7 +203,7 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   // Both connections use their app's name as client id; the broker keeps
   // only one connection per id, so the two would close each other in turn.
   if (ttu::FieldText(THIS_APP_NAME) == DataCenterName())
-    printf(
+    ttu::ConsolePrintf(
         "MQTT_Init: warning: app name %s is the data-center client's too; the two "
         "connections will close each other\n",
         THIS_APP_NAME);
@@ -211,8 +213,9 @@ TTU_API OslTaskEntry *MQTT_Init(const TDbcInitParam *param) {
   memset(&g_ESDK, 0, sizeof g_ESDK);  // the device-service answers start empty
   // The registries and the job list start empty (static storage); entries
   // registered before this call are kept.
-  g_task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
-  return g_task;
+  OslTaskEntry *task = Osl_TaskSpawn("t_MQTT", 99, 0x10000, Task_Mqtt_Main, nullptr);
+  g_task.store(task);
+  return task;
 }
 
 TTU_API void *Task_Mqtt_Main(void *) {
@@ -222,7 +225,7 @@ TTU_API void *Task_Mqtt_Main(void *) {
   if (rc == MQTTCLIENT_SUCCESS)
     rc = MQTTClient_setCallbacks(handle, nullptr, mqtt_connlost, OnArrived, mqtt_delivered);
   if (rc != MQTTCLIENT_SUCCESS) {
-    printf("MGNT Failed to create client, return code %d\n", rc);
+    ttu::ConsolePrintf("MGNT Failed to create client, return code %d\n", rc);
     if (handle) MQTTClient_destroy(&handle);
     Teardown(nullptr);
     return nullptr;
@@ -240,11 +243,11 @@ TTU_API void *Task_Mqtt_Main(void *) {
     const unsigned losses = g_losses.load();
     rc = MQTTClient_connect(handle, &opts);
     if (rc != MQTTCLIENT_SUCCESS) {
-      printf("MGNT Failed to connect, return code %d\n", rc);
+      ttu::ConsolePrintf("MGNT Failed to connect, return code %d\n", rc);
       if (!PauseBeforeRetry()) break;
       continue;
     }
-    printf("mqtt connect to %s success. \n", THIS_APP_ADDRESS);
+    ttu::ConsolePrintf("mqtt connect to %s success. \n", THIS_APP_ADDRESS);
     {
       std::lock_guard<std::mutex> g(Subscribed().mu);
       Subscribed().filters.clear();  // a new connection starts with none (clean session)
@@ -268,6 +271,19 @@ TTU_API void MQTT_Disconnect(void) {
   WakeTask();
 }
 
+TTU_API int MQTT_Disconnect_wait(int timeoutMs) {
+  const auto deadline = ttu::osl::DeadlineAfter(timeoutMs);
+  if (CurrentPhase() == kNotStarted) return 1;
+  MQTT_Disconnect();
+  // MQTT_Init lists the task just after its phase says running.
+  OslTaskEntry *task;
+  while (!(task = g_task.load())) {
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+    Osl_Delay(1);
+  }
+  return ttu::osl::WaitTaskEnded(task, deadline) ? 1 : 0;
+}
+
 TTU_API int MQTT_GetConnectionStatus(void) { return LoadInt(g_bConnectStatus); }
 
 TTU_API void MQTT_ProcessMsgQ(void) {}
@@ -276,12 +292,12 @@ TTU_API void mqtt_connlost(void *, char *cause) {
   g_losses.fetch_add(1);
   StoreInt(g_bConnectStatus, 0);
   WakeTask();
-  printf("\nConnection lost\n");
-  printf("     cause: %s\n", cause ? cause : "(null)");
+  ttu::ConsolePrintf("\nConnection lost\n");
+  ttu::ConsolePrintf("     cause: %s\n", cause ? cause : "(null)");
 }
 
 TTU_API void mqtt_delivered(void *, int token) {
-  printf("Message with token value %d delivery confirmed\n", token);
+  ttu::ConsolePrintf("Message with token value %d delivery confirmed\n", token);
   g_deliveredToken.store(token);
 }
 
@@ -300,16 +316,17 @@ TTU_API int mqtt_publish(const char *topic, int qos, const void *payload, int le
   if (!handle) return MQTTCLIENT_DISCONNECTED;
   MQTTClient_deliveryToken dt = 0;
   int rc;
+  // Traced before the publish lock is taken: a console sink may publish.
+  if (LoadInt(g_nMqttDebugLevel) & 1) {
+    ttu::ConsolePrintf("topic:%s\n", sent);
+    // Secrets (APN and pairing passwords) are masked in the trace only.
+    ttu::ConsolePrintf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
+  }
   {
     // The publish lock covers the publish itself, not the wait for a QoS > 0
     // acknowledgement: the receive thread reads that acknowledgement and may
     // itself need the lock to publish from a callback.
     SemGuard lock(g_SemMQTT);
-    if (LoadInt(g_nMqttDebugLevel) & 1) {
-      printf("topic:%s\n", sent);
-      // Secrets (APN and pairing passwords) are masked in the trace only.
-      printf("message:%s\n", ttu::wire::TraceText(payload, msg.payloadlen).c_str());
-    }
     rc = MQTTClient_publishMessage(handle, sent, &msg, &dt);
   }
   // A refused publish has nothing to wait for; its code is the result. A

@@ -18,6 +18,7 @@
 #include "wire/numbers.h"
 #include "wire/status.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TEsdkInfo g_ESDK;
@@ -70,11 +71,11 @@ void PrintFields(const void *record, Fields fields) {
   for (const Field &f : fields) {
     const char *at = base + f.offset;
     if (f.kind == wire::FieldKind::Text) {
-      printf("%s: %.*s \n", f.name, static_cast<int>(FieldLength(at, f.width)), at);
+      ttu::ConsolePrintf("%s: %.*s \n", f.name, static_cast<int>(FieldLength(at, f.width)), at);
     } else {
       int32_t v;
       memcpy(&v, at, sizeof v);
-      printf("%s: %d \n", f.name, v);
+      ttu::ConsolePrintf("%s: %d \n", f.name, v);
     }
   }
 }
@@ -85,21 +86,21 @@ void PrintStatus(const cJSON *answer, bool blankBeforeNewline) {
   const int value = code ? wire::Saturate<int>(static_cast<double>(*code)) : 0;
   const char *desc = wire::Text(answer, "statusDesc");
   if (blankBeforeNewline)
-    printf("statusCode=%d statusDesc=%s \n", value, desc ? desc : "");
+    ttu::ConsolePrintf("statusCode=%d statusDesc=%s \n", value, desc ? desc : "");
   else
-    printf("statusCode=%d statusDesc=%s\n", value, desc ? desc : "");
+    ttu::ConsolePrintf("statusCode=%d statusDesc=%s\n", value, desc ? desc : "");
 }
 
 // ---- Fillers ------------------------------------------------------------------
 
 int FillDeviceInfo(const cJSON *answer, Verdict) {
-  printf("GetDeviceInfo_DoResponseJob  %p...\n", static_cast<const void *>(answer));
+  ttu::ConsolePrintf("GetDeviceInfo_DoResponseJob  %p...\n", static_cast<const void *>(answer));
   const cJSON *body = wire::Object(answer, "body");
   std::lock_guard<std::mutex> g(RecordsMutex());
   wire::ReadFields(body, &g_ESDK, kDeviceTexts);
   wire::CopyMemberTerminated(g_ESN, body, "ESN");
   PrintFields(&g_ESDK, kDeviceTexts);
-  printf("ESN: %.*s \n", static_cast<int>(FieldLength(g_ESN, sizeof g_ESN)), g_ESN);
+  ttu::ConsolePrintf("ESN: %.*s \n", static_cast<int>(FieldLength(g_ESN, sizeof g_ESN)), g_ESN);
   // Only this answer's own serial number becomes the journals' terminal id.
   const char *serial = wire::Text(body, "serialNumber");
   if (serial && *serial) DBC_SetTTUId(serial);
@@ -188,9 +189,9 @@ int FillGetIp(const cJSON *answer, Verdict verdict) {
     const auto prefix = wire::Int32Member(e, "prefixLength");
     if (prefix && *prefix > 0) entry.prefixLength = *prefix;
     wire::CopyMemberTerminated(entry.ip, e, "ip");
-    printf("ethName: %s \n", entry.dev);
-    printf("ip: %s \n", entry.ip);
-    printf("prefixLength: %d \n", entry.prefixLength);
+    ttu::ConsolePrintf("ethName: %s \n", entry.dev);
+    ttu::ConsolePrintf("ip: %s \n", entry.ip);
+    ttu::ConsolePrintf("prefixLength: %d \n", entry.prefixLength);
   });
   return 1;
 }

@@ -12,6 +12,7 @@
 #include "mqtt/framework.h"
 #include "wire/envelope.h"
 #include "wire/json.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TList g_RequestCbList;
@@ -24,10 +25,13 @@ namespace ttu::mqtt {
 namespace {
 
 void TraceArrival(const char *topic, const unsigned char *payload, int length) {
-  puts("Message arrived");
-  printf("     topic: %s\n", topic);
-  for (int i = 0; i < length; ++i) putchar(payload[i]);
-  putchar('\n');
+  ttu::ConsolePuts("Message arrived");
+  ttu::ConsolePrintf("     topic: %s\n", topic);
+  std::string shown;
+  if (payload && length > 0)
+    shown.assign(reinterpret_cast<const char *>(payload), static_cast<size_t>(length));
+  shown += '\n';
+  ttu::ConsoleWrite(shown.data(), shown.size());
 }
 
 // The JSON object standing for an A-XDR payload: token from bytes 1 and 2

@@ -18,6 +18,7 @@
 #include "wire/json.h"
 #include "wire/numbers.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TFrameQueue g_FrameMonitor;
@@ -237,15 +238,15 @@ TTU_API void TFrameQueue_Reset_Event(TFrameQueue *queue) {
 
 TTU_API void TFrameQueue_Print(TFrameQueue *queue) {
   std::lock_guard<std::mutex> g(RingMutex());
-  printf("未读报文数目：%d \n", Unread(queue));
+  ttu::ConsolePrintf("未读报文数目：%d \n", Unread(queue));
   TFrameNode frame;
   while (Get(queue, &frame)) {
-    printf("nFrameType = %d \n", frame.type);
-    printf("nFrameLen = %d \n", frame.len);
+    ttu::ConsolePrintf("nFrameType = %d \n", frame.type);
+    ttu::ConsolePrintf("nFrameLen = %d \n", frame.len);
     PrintfBuffer(0, "", frame.data, frame.data ? frame.len : 0);
     free(frame.data);
   }
-  printf("\n");
+  ttu::ConsolePrintf("\n");
 }
 
 TTU_API TFrameNode *TFrameNode_Create(TFrameNode *node, const char *port, int type,

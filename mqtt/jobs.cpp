@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "mqtt/framework.h"
+#include "osl/console.h"
+#include "wire/text.h"
 
 extern "C" {
 TTU_API TList g_ReqJobList;
@@ -151,7 +153,7 @@ int RunSyncJob(const char *topic, bool axdr, const std::string &token, TJobCallb
   }
   int result = job->node.result;
   if (!done) {
-    printf("Title:%s token:%s TIMEOUT!!!\n", topic ? topic : "", job->node.token);
+    ttu::ConsolePrintf("Title:%s token:%s TIMEOUT!!!\n", topic ? topic : "", job->node.token);
     result = 0;
   }
   FreeJob(job);
@@ -337,19 +339,23 @@ TTU_API int OnMqttResponse(const char *topic, cJSON *json) {
 TTU_API void MQTT_ProcessTimeout(void) {
   Gate gate;
   if (!gate) return;
-  SemGuard g(g_SemJobList);
-  CountElapsedL();
-  TListNode *n = lstFirst(&g_ReqJobList);
-  while (n) {
-    TListNode *next = lstNext(n);
-    TJobNode *job = reinterpret_cast<TJobNode *>(n);
-    if (Pending(job) && job->elapsed > job->timeout) {
-      printf("MQTT request token:%s TIMEOUT!!!\n", job->token);
-      lstDelete(&g_ReqJobList, n);
-      FreeJob(RecordOf(job));
+  std::string lines;  // printed once the list is released: a console sink may send
+  {
+    SemGuard g(g_SemJobList);
+    CountElapsedL();
+    TListNode *n = lstFirst(&g_ReqJobList);
+    while (n) {
+      TListNode *next = lstNext(n);
+      TJobNode *job = reinterpret_cast<TJobNode *>(n);
+      if (Pending(job) && job->elapsed > job->timeout) {
+        lines += "MQTT request token:" + ttu::FieldText(job->token) + " TIMEOUT!!!\n";
+        lstDelete(&g_ReqJobList, n);
+        FreeJob(RecordOf(job));
+      }
+      n = next;
     }
-    n = next;
   }
+  ttu::ConsoleWrite(lines.data(), lines.size());
 }
 
 TTU_API int GetJsonData_DoResponseJob(TJobNode *job) {

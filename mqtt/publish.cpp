@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mqtt/framework.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TTU_API void PublishJson(const char *topic, int qos, cJSON *json) {
 TTU_API void PrintJson(cJSON *json) {
   char *text = json ? cJSON_PrintUnformatted(json) : nullptr;
   if (!text) return;
-  printf("%s", text);
+  ttu::ConsolePrintf("%s", text);
   cJSON_free(text);
 }
 

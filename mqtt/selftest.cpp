@@ -6,12 +6,13 @@
 #include "mqtt/service_call.h"
 #include "ttuapp/mqtt.h"
 #include "wire/json.h"
+#include "osl/console.h"
 
 namespace {
 
 void PrintResponse(const cJSON *json) {
   ttu::wire::JsonText text = ttu::wire::PrintCompact(json);
-  printf("test_DoResponseJob rcv JSON: %s \n", text ? text.get() : "(null)");
+  ttu::ConsolePrintf("test_DoResponseJob rcv JSON: %s \n", text ? text.get() : "(null)");
 }
 
 int test_DoResponseJob(TJobNode *job) {
@@ -34,8 +35,8 @@ extern "C" TTU_API void testMqtt(void) {
                                            PrintResponse(answer);
                                            return 1;
                                          });
-  printf("SYNC JOB RESULT: %d \n", result);
+  ttu::ConsolePrintf("SYNC JOB RESULT: %d \n", result);
   result = MQTT_RequestAsync(kTopic, 0, "123", nullptr, test_DoResponseJob, nullptr, 10000,
                              nullptr, nullptr, 0);
-  printf("ASYNC JOB RESULT: %d \n", result);
+  ttu::ConsolePrintf("ASYNC JOB RESULT: %d \n", result);
 }

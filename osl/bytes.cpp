@@ -2,8 +2,10 @@
 // conversions, hexadecimal text to and from bytes, and the hex dump.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ttuapp/osl.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -101,12 +103,16 @@ unsigned char *decodeFromHex(unsigned char *dest, const char *hex, int count) {
 
 void PrintfBuffer(unsigned char tag, const char *title, const unsigned char *data, int length) {
   (void)tag;
-  if (title) std::fputs(title, stdout);
+  // Built whole, so that a console sink gets it line by line.
+  std::string text(title ? title : "");
+  char hex[4];
   for (int i = 0; i < length; ++i) {
-    std::printf("%02X ", data[i]);
-    if ((i + 1) % 32 == 0) std::fputc('\n', stdout);
+    snprintf(hex, sizeof hex, "%02X ", data[i]);
+    text += hex;
+    if ((i + 1) % 32 == 0) text += '\n';
   }
-  std::fputc('\n', stdout);
+  text += '\n';
+  ttu::ConsoleWrite(text.data(), text.size());
 }
 
 }  // extern "C"

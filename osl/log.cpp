@@ -1,5 +1,5 @@
 // The app log writer: one file under a named directory, lines stamped with
-// level tag and local time, echoed to stdout, rotated by size into
+// level tag and local time, echoed to the console, rotated by size into
 // base.0 .. base.(maxFileCount - 1).
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "osl/console.h"
 #include "ttuapp/osl.h"
 
 extern "C" {
@@ -24,6 +26,9 @@ constexpr size_t kTextKept = 10238;  // characters kept of the message and of th
 constexpr size_t kMarkerSize = 10;   // "pid:%04d" / "tid:%04ld", cut to 9 characters
 constexpr size_t kInitPathKept = 258;
 constexpr size_t kReopenPathKept = 254;
+
+// True on a thread inside ILog_WriteLog (holding g_logger_cfg.mutex).
+thread_local bool t_writing = false;
 
 // Working storage, used only under g_logger_cfg.mutex.
 char s_content[kTextSize];
@@ -107,7 +112,13 @@ int ILog_Init(const char *dir, const char *fileName, unsigned int level) {
 void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine,
                    const char *format, ...) {
   if (level < g_logger_cfg.level || g_logger_cfg.inited != 1) return;
-  pthread_mutex_lock(&g_logger_cfg.mutex);
+  // The console is taken before the log's lock, as a console sink that logs
+  // takes them; a line logged from inside that sink, on this thread, finds
+  // both held by its own thread's write already.
+  ttu::ConsoleHold console;
+  const bool nested = t_writing;
+  if (!nested) pthread_mutex_lock(&g_logger_cfg.mutex);
+  t_writing = true;
 
   va_list args;
   va_start(args, format);
@@ -138,7 +149,9 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
     }
   }
 
-  std::fputs(s_line, stdout);
+  // A line logged by the sink reuses the working storage.
+  const std::string line(s_line);
+  ttu::ConsoleWrite(line.data(), line.size());
 
   if (g_logger_cfg.file) {
     struct stat st;
@@ -155,11 +168,12 @@ void ILog_WriteLog(unsigned int level, int raw, const char *srcFile, int srcLine
     g_logger_cfg.file = std::fopen(path, "a+");
   }
   if (g_logger_cfg.file) {
-    std::fputs(s_line, g_logger_cfg.file);
+    std::fputs(line.c_str(), g_logger_cfg.file);
     std::fflush(g_logger_cfg.file);
   }
 
-  pthread_mutex_unlock(&g_logger_cfg.mutex);
+  t_writing = nested;
+  if (!nested) pthread_mutex_unlock(&g_logger_cfg.mutex);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "ttuapp/osl.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ OslMsgQ *Osl_msgQCreate(int maxMsgs, int maxMsgLength, int /*options*/) {
   queue->q.lengths = lengths;
   queue->q.msgLength = length;
   queue->q.maxMsgs = slots;
-  printf("msgQCreate : maxMsgs=%d  maxMsgLength=%d \n", maxMsgs, maxMsgLength);
+  ttu::ConsolePrintf("msgQCreate : maxMsgs=%d  maxMsgLength=%d \n", maxMsgs, maxMsgLength);
   return &queue->q;
 }
 
@@ -109,7 +110,7 @@ int Osl_msgQNumMsgs(OslMsgQ *q) {
 
 int Osl_msgQDelete(OslMsgQ *q) {
   if (q == nullptr) return -1;
-  printf("msgQDelete... \n");
+  ttu::ConsolePrintf("msgQDelete... \n");
   delete[] q->storage;
   delete[] q->lengths;
   delete FromHandle(q);

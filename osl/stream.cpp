@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ttuapp/osl.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int32_t sys_strgetline(TSysStream &s) {
   if (!fgets(s.buf, sizeof s.buf, s.file)) {
     // The buffer keeps the last line, so a brace check after the end of
     // the file sees its terminator.
-    printf("Unexpected file end reached! line=%d\n", static_cast<int>(s.line));
+    ttu::ConsolePrintf("Unexpected file end reached! line=%d\n", static_cast<int>(s.line));
     s.pos = TextEnd(s);
     return -1;
   }
@@ -48,7 +49,7 @@ extern "C" {
 TTU_API TSysStream *sys_openstream(const char *path, const char *mode) {
   FILE *f = path && mode ? fopen(path, mode) : nullptr;
   if (!f) {
-    printf("File open failed path=%s.\n", path ? path : "(null)");
+    ttu::ConsolePrintf("File open failed path=%s.\n", path ? path : "(null)");
     return nullptr;
   }
   // The record is reused: a file left open in it would be lost otherwise.
@@ -104,8 +105,8 @@ TTU_API int32_t sys_checkLBrkt(TSysStream *stream) {
   sys_strseeknext(stream);
   const char c = Current(*stream);
   if (c == '{') return 0;
-  printf("line= %d, '{' was not found,is %d\n", static_cast<int>(stream->line),
-         static_cast<int>(c));
+  ttu::ConsolePrintf("line= %d, '{' was not found,is %d\n", static_cast<int>(stream->line),
+                     static_cast<int>(c));
   return -1;
 }
 
@@ -117,8 +118,8 @@ TTU_API int32_t sys_checkRBrkt(TSysStream *stream) {
     ++stream->pos;
     return 0;
   }
-  printf("\nline= %d, '}' was not found,is %d\n", static_cast<int>(stream->line),
-         static_cast<int>(c));
+  ttu::ConsolePrintf("\nline= %d, '}' was not found,is %d\n", static_cast<int>(stream->line),
+                     static_cast<int>(c));
   return -1;
 }
 
@@ -130,7 +131,7 @@ TTU_API int32_t sys_strcpy(TSysStream *stream, const char *text, char *dest) {
   const char *open = text ? strchr(text, '[') : nullptr;
   const char *close = text ? strchr(text, ']') : nullptr;
   if (!open || !close || !dest) {
-    printf("Unexpected string! line=%d\n", stream ? static_cast<int>(stream->line) : 0);
+    ttu::ConsolePrintf("Unexpected string! line=%d\n", stream ? static_cast<int>(stream->line) : 0);
     return -1;
   }
   const ptrdiff_t n = close > open ? close - open - 1 : 0;

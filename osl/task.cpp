@@ -5,13 +5,16 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "osl/task.h"
 #include "ttuapp/osl.h"
+#include "osl/console.h"
 
 extern "C" {
 OslTaskEntry *g_TaskList = nullptr;
@@ -25,6 +28,13 @@ void *TaskEntry_t(void *arg);
 namespace {
 
 std::mutex g_taskListLock;
+// Notified (under g_taskListLock) whenever an ending task left the list.
+// Never destroyed: a detached task may still be notifying while the
+// process exits.
+std::condition_variable &TaskEnded() {
+  static auto *ended = new std::condition_variable;
+  return *ended;
+}
 
 // Entries of ended tasks are kept (callers may still hold the pointer that
 // Osl_TaskSpawn returned); this keeps them reachable instead of leaked.
@@ -47,7 +57,8 @@ void RemovePThreadTask(OslTaskEntry *entry) {
     if (*link == entry) {
       *link = entry->next;
       RetiredEntries().push_back(entry);
-      puts("RemovePThreadTask OK.");
+      ttu::ConsolePuts("RemovePThreadTask OK.");
+      TaskEnded().notify_all();
       return;
     }
   }
@@ -63,6 +74,16 @@ void *TaskEntry_t(void *arg) {
   entry->entry(entry->arg);
   RemovePThreadTask(entry);
   return nullptr;
+}
+
+bool WaitTaskEnded(const OslTaskEntry *task, std::chrono::steady_clock::time_point deadline) {
+  auto listed = [task] {
+    for (const OslTaskEntry *t = g_TaskList; t != nullptr; t = t->next)
+      if (t == task) return true;
+    return false;
+  };
+  std::unique_lock<std::mutex> guard(g_taskListLock);
+  return TaskEnded().wait_until(guard, deadline, [&] { return !listed(); });
 }
 
 }  // namespace ttu::osl
@@ -95,7 +116,7 @@ OslTaskEntry *Osl_TaskSpawn(const char *name, int priority, int stackSize, OslTa
     std::lock_guard<std::mutex> guard(ttu::osl::g_taskListLock);
     ttu::osl::AppendLocked(task);
     if (pthread_create(&task->thread, &attr, ttu::osl::TaskEntry_t, task) != 0) {
-      printf("create Thread Error");
+      ttu::ConsolePrintf("create Thread Error");
     }
   }
   pthread_attr_destroy(&attr);
@@ -105,8 +126,8 @@ OslTaskEntry *Osl_TaskSpawn(const char *name, int priority, int stackSize, OslTa
 void PrintTaskList(void) {
   std::lock_guard<std::mutex> guard(ttu::osl::g_taskListLock);
   for (const OslTaskEntry *t = g_TaskList; t != nullptr; t = t->next) {
-    printf("%16s pid=0x%X StackSize=%d \n", t->name, static_cast<unsigned int>(t->priority),
-           t->stackSize);
+    ttu::ConsolePrintf("%16s pid=0x%X StackSize=%d \n", t->name,
+                       static_cast<unsigned int>(t->priority), t->stackSize);
   }
 }
 

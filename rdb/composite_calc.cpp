@@ -9,6 +9,7 @@
 #include "rdb/composite.h"
 #include "rdb/items.h"
 #include "wire/numbers.h"
+#include "osl/console.h"
 
 namespace ttu::rdb {
 namespace {
@@ -79,7 +80,7 @@ void getyx(TExpStackEntry &a, const TExpStackEntry &, TExpOperand o) {
   a.ypSet = false;
 }
 void notused(TExpStackEntry &, const TExpStackEntry &, TExpOperand) {
-  puts("calc -- invalid oprator encountered");
+  ttu::ConsolePuts("calc -- invalid oprator encountered");
 }
 void getyp(TExpStackEntry &a, const TExpStackEntry &, TExpOperand) {
   a.yp = 0;
@@ -146,7 +147,7 @@ constexpr Operator handle[EXP_OP_COUNT] = {
 
 using SetFn = void (*)(const TExpPoint *target, const TExpStackEntry &bottom);
 
-void Invalid(const char *name) { printf("\n0\b[复合信号]:\t%s 无效参数", name); }
+void Invalid(const char *name) { ttu::ConsolePrintf("\n0\b[复合信号]:\t%s 无效参数", name); }
 
 void setyc(const TExpPoint *t, const TExpStackEntry &r) {
   if (!t) return Invalid("setyc");
@@ -163,10 +164,10 @@ void setym(const TExpPoint *t, const TExpStackEntry &) {
   if (!t) Invalid("setym");
 }
 void setyk(const TExpPoint *, const TExpStackEntry &) {
-  puts("calc -- invalid oprator encountered");
+  ttu::ConsolePuts("calc -- invalid oprator encountered");
 }
 void setyt(const TExpPoint *, const TExpStackEntry &) {
-  puts("calc -- invalid oprator encountered");
+  ttu::ConsolePuts("calc -- invalid oprator encountered");
 }
 void setyp(const TExpPoint *t, const TExpStackEntry &) {
   if (!t) Invalid("setyp");
@@ -182,8 +183,8 @@ bool Fits(Arity arity, int32_t opcode) {
                     : arity == Arity::Binary ? sp >= 2
                                              : true;
   if (!fits)
-    printf("calc -- stack %s at opcode %d\n", arity == Arity::Push ? "overflow" : "underflow",
-           static_cast<int>(opcode));
+    ttu::ConsolePrintf("calc -- stack %s at opcode %d\n",
+                       arity == Arity::Push ? "overflow" : "underflow", static_cast<int>(opcode));
   return fits;
 }
 
@@ -194,7 +195,7 @@ void Evaluate(const TExpList &list, bool hook) {
   for (int32_t i = 0; i < list.itemCount; ++i) {
     const int32_t opcode = list.items[i].opcode;
     if (opcode < 0 || opcode >= EXP_OP_COUNT) {
-      printf("\n0\b[复合信号]:\t无法识别的运算苻%d", static_cast<int>(opcode));
+      ttu::ConsolePrintf("\n0\b[复合信号]:\t无法识别的运算苻%d", static_cast<int>(opcode));
       if (hook) return;
       continue;
     }
@@ -220,11 +221,11 @@ void Evaluate(const TExpList &list, bool hook) {
   }
   const int32_t setOp = list.setOp;
   if (setOp < 0 || setOp >= EXP_SET_COUNT) {
-    printf("\n0\b[复合信号]:\t无法识别的设置运算苻%d", static_cast<int>(setOp));
+    ttu::ConsolePrintf("\n0\b[复合信号]:\t无法识别的设置运算苻%d", static_cast<int>(setOp));
     return;
   }
   if (sp == 0) {
-    puts("calc -- stack empty, no result to set");
+    ttu::ConsolePuts("calc -- stack empty, no result to set");
     return;
   }
   const SetFn set = hook && setOp == EXP_SET_YX ? my_setyx : saveresult[setOp];

@@ -11,6 +11,7 @@
 #include "rdb/composite.h"
 #include "rdb/point_index.h"
 #include "wire/numbers.h"
+#include "osl/console.h"
 
 namespace ttu::rdb {
 
@@ -143,7 +144,7 @@ bool ReadOperation(TSysStream &s, TExpItem &item, TExpPoint &slot) {
     if (ResolvePoint(v[1], v[2], v[3], slot)) {
       item.operand.point = &slot;
     } else {
-      printf("在数据库中找不到操作数，按无效处理,error line=%d\n", Num(s));
+      ttu::ConsolePrintf("在数据库中找不到操作数，按无效处理,error line=%d\n", Num(s));
     }
   } else if (opcode == EXP_OP_IMMYC) {
     // Read again as "操作=%d,%f,": the constant follows the opcode.
@@ -153,7 +154,7 @@ bool ReadOperation(TSysStream &s, TExpItem &item, TExpPoint &slot) {
     if (again.end && *again.end == ',') c = wire::ScanFloat(again.end + 1);
     item.operand.value = c.value_or(0.0f);
   } else if (opcode >= kFirstUnknownOpcode) {
-    printf("error line=%d -- 操作码超过范围\n", Num(s));
+    ttu::ConsolePrintf("error line=%d -- 操作码超过范围\n", Num(s));
     return false;
   }
   return true;
@@ -169,12 +170,12 @@ BlockResult createExpList(TSysStream &s) {
   int32_t n = 0;
   ScanKeyed(Line(s), kItemsKey, &n, 1);
   if (n < 2) {
-    printf("\n2\b[实时库]:\t表达式项目数应>1, line=%d ", Num(s));
+    ttu::ConsolePrintf("\n2\b[实时库]:\t表达式项目数应>1, line=%d ", Num(s));
     return SkipBlock(s);
   }
   TExpList *list = AllocateList(s, n - 1);
   if (!list) {
-    printf("\n2\b[实时库]:\t申请内存失败，可能由于表达式项目数太大, line=%d", Num(s));
+    ttu::ConsolePrintf("\n2\b[实时库]:\t申请内存失败，可能由于表达式项目数太大, line=%d", Num(s));
     return SkipBlock(s);
   }
 
@@ -184,7 +185,7 @@ BlockResult createExpList(TSysStream &s) {
   list->setOp = v[0];
   TExpPoint *target = PointSlot(list, 0);
   if (!ResolvePoint(v[1], v[2], v[3], *target)) {
-    printf("在数据库中找不到结果项(%x),line=%d\n", static_cast<unsigned>(v[3]), Num(s));
+    ttu::ConsolePrintf("在数据库中找不到结果项(%x),line=%d\n", static_cast<unsigned>(v[3]), Num(s));
     return Fail(s, list);
   }
   list->target = target;
@@ -200,7 +201,7 @@ BlockResult createExpList(TSysStream &s) {
 // The section and its blocks; the chain read replaces the old one once the
 // section is found. False when the file ends before the section's end.
 bool ReadLists(TSysStream &s) {
-  printf("搜索 [复合信号配置表]  line=%d \n", Num(s));
+  ttu::ConsolePrintf("搜索 [复合信号配置表]  line=%d \n", Num(s));
   for (;;) {
     if (sys_strseeknext(&s) != 0) return false;
     if (sys_strfind(&s, Line(s), kTableTitle) == 0) break;
@@ -224,7 +225,7 @@ bool ReadLists(TSysStream &s) {
     if (r.status == Block::End) return false;
   }
   sys_checkRBrkt(&s);
-  puts("复合信号初始化成功!");
+  ttu::ConsolePuts("复合信号初始化成功!");
   return true;
 }
 
@@ -291,11 +292,11 @@ TTU_API int32_t EXP_Init(const char *path, TRefDb *refDb) {
   if (!s) return 0;
   if (sys_strseeknext(s) != 0 ||
       sys_strfind(s, s->buf + s->pos, ttu::rdb::kConfigTitle) != 0) {
-    puts("无效组态数据！");
+    ttu::ConsolePuts("无效组态数据！");
     return 0;
   }
   if (!ttu::rdb::ReadLists(*s)) return 0;
-  puts("解析配置文件成功!");
+  ttu::ConsolePuts("解析配置文件成功!");
   return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "wire/lists.h"
 #include "wire/numbers.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::rdb {
 
@@ -103,7 +104,7 @@ bool RegisterOnce(const DeviceList<Dev> &list, const std::vector<Dev *> &devs, i
 template <class Dev>
 int32_t RegisterAll(const DeviceList<Dev> &list, const std::vector<Dev *> &devs, int timeoutMs) {
   if (!RegisterOnce(list, devs, timeoutMs)) return 0;
-  printf("DBC_set_104Register devListName=%s OK. \n", list.name.c_str());
+  ttu::ConsolePrintf("DBC_set_104Register devListName=%s OK. \n", list.name.c_str());
   return 1;
 }
 
@@ -123,8 +124,8 @@ int32_t RegisterPages(const DeviceList<Dev> &list, int timeoutMs, int32_t pageSi
     const std::vector<Dev *> part(devs.begin() + static_cast<std::ptrdiff_t>(first),
                                   devs.begin() + static_cast<std::ptrdiff_t>(first + n));
     const bool ok = RegisterOnce(list, part, timeoutMs);
-    printf("DBC_set_104Register devListName=%s PageIndex=%d %s. \n", list.name.c_str(), index,
-           ok ? "OK" : "FAIL");
+    ttu::ConsolePrintf("DBC_set_104Register devListName=%s PageIndex=%d %s. \n", list.name.c_str(),
+                       index, ok ? "OK" : "FAIL");
     if (!ok) result = 0;
   }
   return result;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rdb/devlist.h"
+#include "osl/console.h"
 
 namespace ttu::rdb {
 
@@ -202,7 +203,7 @@ int32_t FetchParams(const Dev *dev, int16_t devNo, Param *items, int32_t count) 
   const std::vector<Param *> params = PointsOf(items, count, devNo);
   if (params.size() > static_cast<size_t>(DBC_PARAM_ITEMS_MAX)) return 0;
   if (ReadParams(*dev, params))
-    printf("RDB104_GetParmValuesByDevNo devNo=%d OK. \n", static_cast<int>(devNo));
+    ttu::ConsolePrintf("RDB104_GetParmValuesByDevNo devNo=%d OK. \n", static_cast<int>(devNo));
   return 1;
 }
 
@@ -216,8 +217,8 @@ int32_t FetchParam(const Dev *dev, Param *item) {
   NameParams(*req, *dev, std::vector<Param *>{item});
   if (DBC_get_parameter(req.get(), answer.get(), kParamReadTimeoutMs) != 0) return 0;
   const std::string name = FieldText(item->name);
-  printf("RDB104_GetParmItemValueFromDB devNo=%d name=%s OK. \n", static_cast<int>(item->devNo),
-         name.c_str());
+  ttu::ConsolePrintf("RDB104_GetParmItemValueFromDB devNo=%d name=%s OK. \n",
+                     static_cast<int>(item->devNo), name.c_str());
   const int n = OneDeviceEntries(*answer);
   for (int k = 0; k < n; ++k) {
     const TDbcParamItem &got = answer->devs[0].params[k];

@@ -11,6 +11,7 @@
 #include "rdb/point_index.h"
 #include "rdb/storage.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace ttu::rdb {
 namespace {
@@ -144,8 +145,8 @@ TTU_API void RDB_NotifySingleYx(int32_t devNo, int32_t instNo, int32_t id) {
   ttu::rdb::FillChange(report->items[0], *f.item);
   const ttu::rdb::ModelDev pair(*f.inst);
   DBC_change_report(report.get(), pair.text, DBC_GetGlobalTimeout());
-  printf("RDB_NotifySingleYx\xEF\xBC\x9A %d, %d, %d \n", static_cast<int>(devNo),
-         static_cast<int>(instNo), static_cast<int>(id));
+  ttu::ConsolePrintf("RDB_NotifySingleYx\xEF\xBC\x9A %d, %d, %d \n", static_cast<int>(devNo),
+                     static_cast<int>(instNo), static_cast<int>(id));
 }
 
 }  // extern "C"

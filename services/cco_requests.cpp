@@ -17,6 +17,7 @@
 #include "wire/lists.h"
 #include "wire/numbers.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 namespace {
 
@@ -162,7 +163,8 @@ void TakeFrame(const cJSON *answer, TPlcFrame *rec, const char *call) {
   if (!d.ok) return;
   rec->rspLen = static_cast<uint8_t>(d.stored);
   if (d.total > d.stored) {
-    printf("%s: answer frame of %zu bytes cut to %d\n", call, d.total, TPLC_RSP_DATA_MAX);
+    ttu::ConsolePrintf("%s: answer frame of %zu bytes cut to %d\n", call, d.total,
+                       TPLC_RSP_DATA_MAX);
     snprintf(rec->reason, sizeof rec->reason, "answer frame of %zu bytes cut to %d", d.total,
              TPLC_RSP_DATA_MAX);
   }

@@ -17,6 +17,7 @@
 #include "wire/json.h"
 #include "wire/status.h"
 #include "wire/text.h"
+#include "osl/console.h"
 
 extern "C" {
 TTU_API TVcom *g_vcom_array[TVCOM_MAX];
@@ -134,8 +135,9 @@ TTU_API TVcom *RDB_COM_MGNT_InitVirtualComPort(const char *name) {
   std::lock_guard<std::mutex> g(RegistryMutex());
   const int n = g_vcom_count;
   if (n >= TVCOM_MAX) {
-    printf("RDB_COM_MGNT_InitVirtualComPort: %d virtual ports exist already, %s refused\n",
-           TVCOM_MAX, name);
+    ttu::ConsolePrintf(
+        "RDB_COM_MGNT_InitVirtualComPort: %d virtual ports exist already, %s refused\n", TVCOM_MAX,
+        name);
     return nullptr;
   }
   auto *port = static_cast<TVcom *>(calloc(1, sizeof(TVcom)));

@@ -12,6 +12,7 @@
 #include "broker.h"
 #include "init_param.h"
 #include "peer.h"
+#include "tasks.h"
 #include "ttuapp/dbc.h"
 #include "wait.h"
 

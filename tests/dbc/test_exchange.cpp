@@ -247,18 +247,6 @@ TEST_F(DbcTest, DisconnectWaitsForANotificationBeingHandled) {
   EXPECT_EQ(DBC_get_version(&v, 100), -1);
 }
 
-// True while a task of that name is listed (the task list's debug records:
-// 25 bytes each, the name in the first 16).
-bool TaskListed(const std::string &name) {
-  std::vector<unsigned char> records(25 * 256);
-  const int n = AssembDebugTaskInfo(records.data());
-  for (int at = 0; at + 25 <= n; at += 25)
-    if (std::string(reinterpret_cast<const char *>(&records[at]),
-                    strnlen(reinterpret_cast<const char *>(&records[at]), 16)) == name)
-      return true;
-  return false;
-}
-
 // The task sleeps while connected and between connection attempts; a
 // disconnect request wakes it in either case and it has ended within a
 // second. The loss itself is seen at once.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "mqtt_fixture.h"
+#include "tasks.h"
 
 namespace mqtttest {
 namespace {
@@ -136,6 +137,42 @@ TEST_F(Connection, DisconnectEndsTheIdleTaskWithinASecond) {
   EXPECT_LT(MsSince(t0), 1000);
 }
 
+// MQTT_Disconnect_wait returns once the task, the client and the locks are
+// gone; a callback still running holds the end up (0 at the time-out).
+TEST_F(Connection, DisconnectWaitReturnsWithTheTaskGone) {
+  Start();
+  const auto t0 = steady_clock::now();
+  ASSERT_EQ(MQTT_Disconnect_wait(3000), 1);
+  EXPECT_LT(MsSince(t0), 1000);
+  EXPECT_EQ(ttu::mqtt::CurrentPhase(), ttu::mqtt::kEnded);
+  EXPECT_FALSE(ttutest::TaskListed("t_MQTT"));
+  EXPECT_EQ(g_SemMQTT, nullptr);
+  EXPECT_EQ(g_SemJobList, nullptr);
+  EXPECT_EQ(MQTT_Disconnect_wait(0), 1);
+}
+
+std::atomic<bool> g_slowEntered{false};
+int SlowRequest(const TTitleDef *, cJSON *) {
+  g_slowEntered = true;
+  std::this_thread::sleep_for(milliseconds(800));
+  return 1;
+}
+
+TEST_F(Connection, DisconnectWaitTimesOutWhileACallbackRuns) {
+  Start();
+  MQTT_AddOnRequestCb(SlowRequest);
+  peer->publish("peer/app1/JSON/get/request/slow", R"({"token":"1"})");
+  ASSERT_TRUE(WaitUntil([] { return g_slowEntered.load(); }, seconds(5)));
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(MQTT_Disconnect_wait(100), 0);
+  EXPECT_LT(MsSince(t0), 500);
+  EXPECT_TRUE(ttutest::TaskListed("t_MQTT"));
+  t0 = steady_clock::now();
+  EXPECT_EQ(MQTT_Disconnect_wait(3000), 1);
+  EXPECT_LT(MsSince(t0), 1500);
+  EXPECT_FALSE(ttutest::TaskListed("t_MQTT"));
+}
+
 TEST_F(Connection, EndWhileTheBrokerIsAway) {
   Start();
   broker.stop();
@@ -180,6 +217,13 @@ TEST_F(Connection, EndWhileLargeArrivalsKeepComing) {
   publisher.join();
   TDbcVersion v;
   EXPECT_EQ(DBC_get_version(&v, 5000), 0);  // the other connection is untouched
+}
+
+TEST(ConnectionBeforeStart, DisconnectWaitReturnsAtOnce) {
+  const auto t0 = steady_clock::now();
+  EXPECT_EQ(MQTT_Disconnect_wait(2000), 1);
+  EXPECT_LT(MsSince(t0), 100);
+  EXPECT_EQ(ttu::mqtt::CurrentPhase(), ttu::mqtt::kNotStarted);
 }
 
 TEST(ConnectionBeforeStart, CallsFailAndInitRunsOnce) {
