@@ -21,6 +21,7 @@
 #include "wire/envelope.h"
 #include "wire/json.h"
 #include "wire/text.h"
+#include "wire/trace.h"
 #include "osl/console.h"
 
 extern "C" {
@@ -300,15 +301,8 @@ TTU_API int msgarrvd(void *, char *topicName, int topicLen, void *message) {
     if (ticket && topicName) {
       ttu::wire::Json root =
           m ? ttu::wire::ParsePayload(m->payload, m->payloadlen) : ttu::wire::Json();
-      if (LoadFlag(g_nDebugLevel) & 2) {
-        ttu::ConsolePuts("Message arrived");
-        ttu::ConsolePrintf("     topic: %s\n", topicName);
-        std::string shown;
-        if (m && m->payload && m->payloadlen > 0)
-          shown.assign(static_cast<const char *>(m->payload), static_cast<size_t>(m->payloadlen));
-        shown += '\n';
-        ttu::ConsoleWrite(shown.data(), shown.size());
-      }
+      if (LoadFlag(g_nDebugLevel) & 2)
+        ttu::wire::TraceArrival(topicName, m ? m->payload : nullptr, m ? m->payloadlen : 0);
       (void)topicLen;  // Paho terminates the topic text
       // In trans mode a topic without the user and terminal levels is dropped.
       if (const char *topic = ttu::wire::TransStripped(topicName))

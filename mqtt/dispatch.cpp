@@ -12,6 +12,7 @@
 #include "mqtt/framework.h"
 #include "wire/envelope.h"
 #include "wire/json.h"
+#include "wire/trace.h"
 #include "osl/console.h"
 
 extern "C" {
@@ -23,16 +24,6 @@ TTU_API TMqttArrivedUserCb g_MqttArrivedUserCb = nullptr;
 namespace ttu::mqtt {
 
 namespace {
-
-void TraceArrival(const char *topic, const unsigned char *payload, int length) {
-  ttu::ConsolePuts("Message arrived");
-  ttu::ConsolePrintf("     topic: %s\n", topic);
-  std::string shown;
-  if (payload && length > 0)
-    shown.assign(reinterpret_cast<const char *>(payload), static_cast<size_t>(length));
-  shown += '\n';
-  ttu::ConsoleWrite(shown.data(), shown.size());
-}
 
 // The JSON object standing for an A-XDR payload: token from bytes 1 and 2
 // (byte 1 low-order), the whole payload in upper-case hexadecimal. Bytes a
@@ -152,7 +143,7 @@ TTU_API int mqtt_msgarrvd(void *, char *topicName, int, void *message) {
     if (topic) {
       const auto *payload = static_cast<const unsigned char *>(m->payload);
       const int length = m->payload ? m->payloadlen : 0;
-      if (LoadInt(g_nMqttDebugLevel) & 2) TraceArrival(topic, payload, length);
+      if (LoadInt(g_nMqttDebugLevel) & 2) ttu::wire::TraceArrival(topic, payload, length);
       cJSON *json = nullptr;
       const int cls = ClassifyArrival(topic, payload, length, &json);
       DispatchArrival(topic, cls, json);

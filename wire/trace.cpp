@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "osl/console.h"
 #include "wire/json.h"
 
 namespace ttu::wire {
@@ -69,6 +70,15 @@ std::string TraceText(const void *payload, int length) {
   if (!json || !Redact(json.get())) return raw;
   JsonText printed = PrintCompact(json.get());
   return printed ? std::string(printed.get()) : std::string(kMask);
+}
+
+void TraceArrival(const char *topic, const void *payload, int length) {
+  ConsolePuts("Message arrived");
+  ConsolePrintf("     topic: %s\n", topic);
+  std::string shown;
+  if (payload && length > 0) shown.assign(static_cast<const char *>(payload), static_cast<size_t>(length));
+  shown += '\n';
+  ConsoleWrite(shown.data(), shown.size());
 }
 
 }  // namespace ttu::wire
