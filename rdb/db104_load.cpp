@@ -112,35 +112,25 @@ void LoadDataset(T104Db &db, const cJSON *dataset) {
     const cJSON *data = wire::Array(e, "data");
     if (!kind || !data) continue;
     if (std::strcmp(kind, "YC") == 0) {
-      {
       const auto t = LoadTable<T104YcItem>(data, kYc);
       db.ycItems = t.items;
       db.ycCount = t.count;
-    }
     } else if (std::strcmp(kind, "YX") == 0) {
-      {
       const auto t = LoadTable<T104YxItem>(data, kYx);
       db.yxItems = t.items;
       db.yxCount = t.count;
-    }
     } else if (std::strcmp(kind, "DD") == 0) {
-      {
       const auto t = LoadTable<T104YmItem>(data, kYm);
       db.ymItems = t.items;
       db.ymCount = t.count;
-    }
     } else if (std::strcmp(kind, "YK") == 0) {
-      {
       const auto t = LoadTable<T104YkItem>(data, kYk);
       db.ykItems = t.items;
       db.ykCount = t.count;
-    }
     } else if (std::strcmp(kind, "PARAM") == 0) {
-      {
       const auto t = LoadTable<T104ParamItem>(data, kParam);
       db.paramItems = t.items;
       db.paramCount = t.count;
-    }
     }
   }
 }

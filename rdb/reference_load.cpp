@@ -63,29 +63,21 @@ void LoadDataset(TRefDb &db, const cJSON *dataset) {
     const cJSON *data = wire::Array(e, "data");
     if (!kind || !data) continue;
     if (std::strcmp(kind, "YC") == 0) {
-      {
       const auto t = LoadTable<TRefYcItem>(data, kYc);
       db.ycItems = t.items;
       db.ycCount = t.count;
-    }
     } else if (std::strcmp(kind, "YX") == 0) {
-      {
       const auto t = LoadTable<TRefYxItem>(data, kYx);
       db.yxItems = t.items;
       db.yxCount = t.count;
-    }
     } else if (std::strcmp(kind, "DD") == 0) {
-      {
       const auto t = LoadTable<TRefYmItem>(data, kYm);
       db.ymItems = t.items;
       db.ymCount = t.count;
-    }
     } else if (std::strcmp(kind, "PARAM") == 0) {
-      {
       const auto t = LoadTable<TRefParamItem>(data, kParam);
       db.paramItems = t.items;
       db.paramCount = t.count;
-    }
     }
   }
 }
