@@ -70,6 +70,16 @@ struct ServiceCall {
   const char *info = nullptr;        // Canonical info-type level; null: "request"
 };
 
+// The row of a field service: "<app>/<peer>/JSON/<op>/<info>/<word>" (info
+// "request" unless given), an object request with a format-1 timestamp.
+constexpr ServiceCall FieldRow(const char *peer, const char *op, const char *word,
+                               TokenKind token, StatusRule status, const char *info = nullptr) {
+  ServiceCall c{peer, op, word, TopicOrder::Canonical, Shape::Object, token, status};
+  c.stampFormat = 1;
+  c.info = info;
+  return c;
+}
+
 // What a builder fills: for Shape::Object the request object (holding token
 // and timestamp already); for Shape::Envelope the body text (empty: none).
 struct Request {

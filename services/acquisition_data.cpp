@@ -28,15 +28,7 @@ using wire::Verdict;
 // timestamp.
 constexpr ServiceCall Row(const char *peer, const char *op, const char *word,
                           mqtt::StatusRule rule = mqtt::StatusRule::None) {
-  ServiceCall c{peer,
-                op,
-                word,
-                mqtt::TopicOrder::Canonical,
-                mqtt::Shape::Object,
-                mqtt::TokenKind::Text,
-                rule};
-  c.stampFormat = 1;
-  return c;
+  return mqtt::FieldRow(peer, op, word, mqtt::TokenKind::Text, rule);
 }
 
 constexpr ServiceCall kInitData = Row("dataCenter", "action", "initData", mqtt::StatusRule::TextOk);

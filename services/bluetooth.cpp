@@ -21,12 +21,7 @@ using wire::Verdict;
 // "<app>/btManager/JSON/<op>/request/<word>", a numeric token and a
 // format-1 timestamp; success is the number "status" 0.
 constexpr ServiceCall Row(const char *op, const char *word) {
-  ServiceCall c{"btManager",          op,
-                word,                 mqtt::TopicOrder::Canonical,
-                mqtt::Shape::Object,  mqtt::TokenKind::Number,
-                mqtt::StatusRule::Number0};
-  c.stampFormat = 1;
-  return c;
+  return mqtt::FieldRow("btManager", op, word, mqtt::TokenKind::Number, mqtt::StatusRule::Number0);
 }
 
 template <class Rec>

@@ -33,17 +33,7 @@ namespace cco = ttu::cco;
 // Requests carry a numeric token and a format-1 timestamp; the router says
 // failure with a "status" number other than 0 (a missing one is success).
 constexpr ServiceCall Row(const char *op, const char *word, StatusRule rule = StatusRule::Number0) {
-  return ServiceCall{"ccoRouter",
-                     op,
-                     word,
-                     ttu::mqtt::TopicOrder::Canonical,
-                     ttu::mqtt::Shape::Object,
-                     ttu::mqtt::TokenKind::Number,
-                     rule,
-                     nullptr,
-                     nullptr,
-                     1,
-                     nullptr};
+  return ttu::mqtt::FieldRow("ccoRouter", op, word, ttu::mqtt::TokenKind::Number, rule);
 }
 
 enum Call : int {

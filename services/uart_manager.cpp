@@ -24,17 +24,7 @@ namespace wire = ttu::wire;
 // Numeric token, format-1 timestamp; "%s" of the word is the port.
 constexpr ServiceCall Row(const char *op, const char *word, StatusRule rule,
                           const char *info = nullptr) {
-  return ServiceCall{"uartManager",
-                     op,
-                     word,
-                     ttu::mqtt::TopicOrder::Canonical,
-                     ttu::mqtt::Shape::Object,
-                     ttu::mqtt::TokenKind::Number,
-                     rule,
-                     nullptr,
-                     nullptr,
-                     1,
-                     info};
+  return ttu::mqtt::FieldRow("uartManager", op, word, ttu::mqtt::TokenKind::Number, rule, info);
 }
 
 constexpr ServiceCall kSetCommParam = Row("set", "%s/commParam", StatusRule::TextOk);

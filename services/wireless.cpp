@@ -21,12 +21,7 @@ using wire::Verdict;
 // "<app>/wirelessDCM/JSON/<op>/request/<word>", a numeric token and a
 // format-1 timestamp; success is "statusCode" 0.
 constexpr ServiceCall Row(const char *op, const char *word) {
-  ServiceCall c{"wirelessDCM",        op,
-                word,                 mqtt::TopicOrder::Canonical,
-                mqtt::Shape::Object,  mqtt::TokenKind::Number,
-                mqtt::StatusRule::Code0};
-  c.stampFormat = 1;
-  return c;
+  return mqtt::FieldRow("wirelessDCM", op, word, mqtt::TokenKind::Number, mqtt::StatusRule::Code0);
 }
 
 template <class Rec>
