@@ -83,12 +83,9 @@ class Calibration : public ServiceModule {
   // APP/OP/request/NAME/WORD, optionally behind USER/TERMINAL/; req.words
   // is NAME/WORD.
   bool parse(std::string_view topic, Request *req) const override {
-    std::string_view lv[8], tail;
-    const size_t n = SplitTopic(topic, lv, 8, &tail);
+    std::string_view lv[8];
     size_t base;
-    if (n == 5) base = 0;
-    else if (n == 7) base = 2;
-    else return false;
+    if (!SplitFiveLevels(topic, lv, &base)) return false;
     if (lv[base + 2] != "request" || lv[base + 3].empty() || lv[base].empty()) return false;
     if (lv[base + 4] != "DBG_ACTION" && lv[base + 4] != "DBG_GetCoeff") return false;
     if (base) req->prefix = topic.substr(0, lv[0].size() + lv[1].size() + 2);

@@ -61,12 +61,9 @@ class LogServer : public Module {
   }
 
   bool onMessage(std::string_view topic, std::string_view payload) override {
-    std::string_view lv[8], tail;
-    const size_t n = SplitTopic(topic, lv, 8, &tail);
+    std::string_view lv[8];
     size_t base;
-    if (n == 5) base = 0;
-    else if (n == 7) base = 2;
-    else return false;
+    if (!SplitFiveLevels(topic, lv, &base)) return false;
     if (lv[base + 1] != "set" || lv[base + 2] != "request" || lv[base + 3] != kApp ||
         lv[base + 4] != "framelog")
       return false;

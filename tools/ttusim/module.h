@@ -127,6 +127,11 @@ void FormatTimestamp(char (&out)[32]);
 // max-th "/" (empty when the topic has no more levels). Returns the count.
 size_t SplitTopic(std::string_view topic, std::string_view *lv, size_t max, std::string_view *tail);
 
+// Splits a topic of five levels, or of five behind the two trans-mode
+// levels, into lv (room for 8); *base is the index of the first of the five
+// (0 or 2). False for any other number of levels.
+bool SplitFiveLevels(std::string_view topic, std::string_view *lv, size_t *base);
+
 // Service words against a pattern of words where "+" matches any non-empty word.
 bool MatchWords(std::string_view pattern, std::string_view words);
 

@@ -172,12 +172,9 @@ class OsSystem : public ServiceModule {
 
   // APP/OS-system/JSON/response/keepAlive, optionally behind USER/TERMINAL/.
   bool keepAliveAnswer(std::string_view topic, std::string_view payload) {
-    std::string_view lv[8], tail;
-    const size_t n = SplitTopic(topic, lv, 8, &tail);
+    std::string_view lv[8];
     size_t base;
-    if (n == 5) base = 0;
-    else if (n == 7) base = 2;
-    else return false;
+    if (!SplitFiveLevels(topic, lv, &base)) return false;
     if (lv[base + 1] != kApp || lv[base + 2] != "JSON" || lv[base + 3] != "response" ||
         lv[base + 4] != "keepAlive")
       return false;

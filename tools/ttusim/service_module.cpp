@@ -118,6 +118,14 @@ size_t SplitTopic(std::string_view topic, std::string_view *lv, size_t max, std:
   return n;
 }
 
+bool SplitFiveLevels(std::string_view topic, std::string_view *lv, size_t *base) {
+  std::string_view tail;
+  const size_t n = SplitTopic(topic, lv, 8, &tail);
+  if (n != 5 && n != 7) return false;
+  *base = n - 5;
+  return true;
+}
+
 bool MatchWords(std::string_view pattern, std::string_view words) {
   for (;;) {
     size_t ps = pattern.find('/'), ws = words.find('/');
